@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// A mounted file system as the directory box sees it.
+struct MountedVolume
+{
+    QString rootPath;
+    QString fileSystemType;
+    QString device;
+    bool ready = true;
+};
+
+// The roots offered in the directory box after the start directory: "/"
+// and the root of every ready, real file system (a device, or a network or
+// user file system; not proc, sysfs, cgroup and the like), in path order,
+// each once.
+QStringList directoryBoxRoots(const std::vector<MountedVolume> &volumes);
+
+// The same, for the mounts of this machine.
+QStringList mountedRoots();

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Drops one final "/" so that joining never doubles it: "/" becomes "" (and
+// joins to "/x.jpg"), "/pics/" and "/pics" give the same paths.
+QString StripTrailingDelimiter(const QString &directory);
+
+// directory + "/" + name, with the directory's final "/" dropped first.
+QString joinPath(const QString &directory, const QString &name);

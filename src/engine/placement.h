@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRect>
+
+// Where a picture of natural size w x h goes in a frame of W x H: at natural
+// size and centred when it fits, otherwise shrunk to fit with its proportions
+// kept and centred along the other axis. Never enlarged. The arithmetic is
+// that of the original program (ratios rounded to double, the rest in
+// extended precision, truncation at the end), so a picture may sit one pixel
+// off the exact centre exactly as it did there. Never fails, whatever the
+// sizes: a zero height gives an infinite or undefined ratio, and such a
+// picture fills the frame.
+QRect placePicture(int w, int h, int W, int H);
+
+// The full-screen window's two captions, h pixels high, in a window of
+// W x H: the black one indented by h and two caption heights above the
+// bottom, W - h wide; the silver one a pixel right and down from it.
+struct CaptionPlaces
+{
+    QRect dark;
+    QRect bright;
+};
+CaptionPlaces arrangeCaptions(int W, int H, int h);

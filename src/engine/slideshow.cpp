@@ -1,0 +1,414 @@
+#include "slideshow.h"
+
+#include "commandline.h"
+#include "directorylister.h"
+#include "placement.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+
+Slideshow::Slideshow(Loader loader, QObject *parent)
+    : QObject(parent), m_loader(std::move(loader)), m_collator(QLocale())
+{
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_timerShow.setInterval(m_interval * 1000);
+    connect(&m_timerShow, &QTimer::timeout, this, &Slideshow::TimerShowTimer);
+}
+
+Slideshow::~Slideshow() = default;
+
+// --- Start-up -------------------------------------------------------------
+
+void Slideshow::FormCreate(const QStringList &arguments, const QString &workingDirectory,
+                           bool chinese, const QStringList &roots)
+{
+    m_chinese = chinese;
+    ApplyLanguage(m_chinese);
+
+    StartOptions options;
+    options.directory = workingDirectory;
+    options.interval = m_interval;
+    applySwitches(arguments, options, [](const QString &path) { return QFileInfo(path).isDir(); });
+    m_curDir = options.directory;
+    m_fullScreen = options.fullScreen;
+    m_randomOrder = options.randomOrder;
+    m_subDirs = options.subDirs;
+    emit playControlsChanged();
+    if (options.interval != m_interval) {
+        m_interval = options.interval;
+        emit intervalChanged(m_interval);
+    }
+
+    m_picList.clear();
+    m_dirList.clear();
+    m_currentIndex = 0;
+
+    // Seeding keeps duplicates: a start directory of "/" is listed twice
+    // until the first history update merges them.
+    m_dirItems.clear();
+    addDirItem(m_curDir);
+    for (const QString &root : roots)
+        addDirItem(root);
+    emit dirItemsChanged();
+
+    // The interval box still shows its design value here; the chosen interval
+    // reaches the timer when the main window is first shown.
+    m_timerShow.setInterval(3 * 1000);
+    setDirText(m_curDir);
+    Rescan();
+
+    // The main window is created visible.
+    setWindows(true, m_fullVisible);
+}
+
+void Slideshow::mainWindowFirstShown()
+{
+    m_timerShow.setInterval(m_interval * 1000);
+}
+
+void Slideshow::Timer1Timer()
+{
+    if (m_fullScreen)
+        setWindows(false, true);
+    else
+        setWindows(true, false);
+}
+
+// --- Showing ----------------------------------------------------------------
+
+void Slideshow::ShowCurrent()
+{
+    if (m_picList.isEmpty()) {
+        setFullPicture(nullptr);
+        setFullCaption(QString());
+        setMainMessage(text(TextId::NoImagesToShow, m_chinese));
+        setFullMessage(m_mainMessage);
+        setMainPicture(nullptr);
+        return;
+    }
+
+    disableTimer();
+    // Every path that changes the playlist resets the index; this only keeps
+    // a stray index from ever reaching outside it.
+    m_currentIndex = std::clamp(m_currentIndex, 0, int(m_picList.size()) - 1);
+    const QString path = m_picList[m_currentIndex];
+
+    setStatusLine(text(m_playing ? TextId::StatusPlaying : TextId::StatusPaused, m_chinese) + path
+                  + QStringLiteral(" (%1/%2)").arg(m_currentIndex + 1).arg(m_picList.size()));
+    setFullCaption(m_statusLine);
+
+    if (path != m_lastShown) {
+        LoadResult loaded = m_loader(path);
+        if (!loaded.ok()) {
+            setMainPicture(nullptr);
+            setFullPicture(nullptr);
+            setMainMessage(text(TextId::BadImageFile, m_chinese));
+            setFullMessage(m_mainMessage);
+            // The panel no longer holds the previous picture, so going back
+            // to it must read it again.
+            m_lastShown.clear();
+            enableTimer();
+            return;
+        }
+        setMainPicture(std::move(loaded.picture));
+    }
+
+    setMainMessage(QString());
+    setFullMessage(QString());
+    if (m_fullScreen) {
+        setWindows(false, true);
+        ShowPicture();
+    } else {
+        FitPicture();
+    }
+    m_lastShown = path;
+    // The timer was stopped above, so the next picture comes one full
+    // interval after this one appeared.
+    enableTimer();
+}
+
+void Slideshow::FitPicture()
+{
+    const QSize natural = m_mainPicture ? m_mainPicture->naturalSize() : QSize(0, 0);
+    const QRect place = placePicture(natural.width(), natural.height(), m_mainFrame.width(),
+                                     m_mainFrame.height());
+    if (place != m_mainPictureRect) {
+        m_mainPictureRect = place;
+        emit mainPictureChanged();
+    }
+    enableTimer();
+}
+
+// The full-screen window takes a copy of the main picture and places it on
+// the whole screen.
+void Slideshow::ShowPicture()
+{
+    m_fullPicture = m_mainPicture;
+    const QSize natural = m_fullPicture ? m_fullPicture->naturalSize() : QSize(0, 0);
+    m_fullPictureRect = placePicture(natural.width(), natural.height(), m_fullFrame.width(),
+                                     m_fullFrame.height());
+    emit fullPictureChanged();
+    enableTimer();
+}
+
+void Slideshow::setMainFrameSize(QSize size)
+{
+    m_mainFrame = size;
+    FitPicture();
+}
+
+void Slideshow::setFullFrameSize(QSize size)
+{
+    if (size == m_fullFrame)
+        return;
+    m_fullFrame = size;
+    const QSize natural = m_fullPicture ? m_fullPicture->naturalSize() : QSize(0, 0);
+    m_fullPictureRect = placePicture(natural.width(), natural.height(), m_fullFrame.width(),
+                                     m_fullFrame.height());
+    emit fullPictureChanged();
+}
+
+// --- Playback and navigation -------------------------------------------------
+
+void Slideshow::UpdatePlayControls()
+{
+    const bool any = !m_picList.isEmpty();
+    m_playing = any;
+    if (any)
+        enableTimer();
+    else
+        disableTimer();
+    m_playControlsEnabled = any;
+    if (!any)
+        m_randomOrder = false;
+    m_playFace = m_playing ? PlayingFace : PausedFace;
+    emit playControlsChanged();
+}
+
+void Slideshow::PlayPause()
+{
+    if (!m_playControlsEnabled)
+        return;
+    setPlaying(!m_playing);
+    ShowCurrent();
+}
+
+void Slideshow::Next()
+{
+    if (!m_playControlsEnabled || m_picList.isEmpty())
+        return;
+    if (m_currentIndex < m_picList.size() - 1)
+        ++m_currentIndex;
+    else
+        m_currentIndex = 0;
+    setPlaying(false);
+    ShowCurrent();
+}
+
+void Slideshow::Previous()
+{
+    if (!m_playControlsEnabled || m_picList.isEmpty())
+        return;
+    if (m_currentIndex > 0)
+        --m_currentIndex;
+    else
+        m_currentIndex = int(m_picList.size()) - 1;
+    setPlaying(false);
+    ShowCurrent();
+}
+
+void Slideshow::setRandomOrder(bool on)
+{
+    if (!m_playControlsEnabled || on == m_randomOrder)
+        return;
+    m_randomOrder = on;
+    emit playControlsChanged();
+}
+
+void Slideshow::RandomClick()
+{
+    setRandomOrder(!m_randomOrder);
+}
+
+void Slideshow::TimerShowTimer()
+{
+    if (!m_playing) {
+        setFullCaption(m_statusLine);
+        return;
+    }
+    const int entries = int(m_picList.size());
+    if (m_randomOrder)
+        m_currentIndex = entries != 0 ? m_random.next() % entries : 0;
+    // In random order the next picture is the one after the pick.
+    ++m_currentIndex;
+    if (m_currentIndex >= entries)
+        m_currentIndex = 0;
+    ShowCurrent();
+}
+
+void Slideshow::setInterval(int seconds)
+{
+    seconds = std::clamp(seconds, MinInterval, MaxInterval);
+    if (seconds == m_interval)
+        return;
+    m_interval = seconds;
+    emit intervalChanged(m_interval);
+    // A new interval starts a new period at once (a running timer restarts).
+    m_timerShow.setInterval(m_interval * 1000);
+}
+
+void Slideshow::StepInterval(int step)
+{
+    setInterval(m_interval + step);
+    setFullCaption(text(TextId::SettingInterval, m_chinese).arg(m_interval));
+}
+
+// --- Subdirectories ----------------------------------------------------------
+
+void Slideshow::tbSubDirClick(bool down)
+{
+    if (m_subDirs != down) {
+        m_subDirs = down;
+        emit playControlsChanged();
+    }
+    Rescan();
+}
+
+void Slideshow::subDirClick()
+{
+    tbSubDirClick(!m_subDirs);
+}
+
+// --- Window and full screen ---------------------------------------------------
+
+void Slideshow::tbFullScrClick(bool down)
+{
+    setFullScreenDown(down);
+    setWindows(!down, down);
+    ShowCurrent();
+}
+
+void Slideshow::FullScreenClick()
+{
+    const bool down = !m_fullScreen;
+    setFullScreenDown(down);
+    if (down) {
+        setWindows(false, true);
+    } else {
+        setFullPicture(nullptr);
+        setWindows(true, false);
+    }
+    ShowCurrent();
+}
+
+void Slideshow::leaveFullScreen()
+{
+    if (!m_fullScreen)
+        return;
+    setFullPicture(nullptr);
+    setFullScreenDown(false);
+    setWindows(true, false);
+    ShowCurrent();
+}
+
+// --- Languages --------------------------------------------------------------
+
+void Slideshow::ApplyLanguage(bool chinese)
+{
+    emit languageChanged(chinese);
+    setStatusLine(text(TextId::WelcomeLine, chinese));
+    if (!m_mainMessage.isEmpty()) {
+        setMainMessage(text(TextId::NoImagesAfterScan, chinese));
+        setFullMessage(m_mainMessage);
+    }
+}
+
+void Slideshow::InterfaceClick()
+{
+    m_chinese = !m_chinese;
+    ApplyLanguage(m_chinese);
+}
+
+// --- State helpers ----------------------------------------------------------
+
+// Enabling a running timer leaves its period alone.
+void Slideshow::enableTimer()
+{
+    if (!m_timerShow.isActive())
+        m_timerShow.start();
+}
+
+void Slideshow::disableTimer()
+{
+    m_timerShow.stop();
+}
+
+void Slideshow::setPlaying(bool playing)
+{
+    m_playing = playing;
+    m_playFace = playing ? PlayingFace : PausedFace;
+    emit playControlsChanged();
+}
+
+void Slideshow::setStatusLine(const QString &text)
+{
+    m_statusLine = text;
+    emit statusLineChanged(m_statusLine);
+}
+
+void Slideshow::setMainMessage(const QString &text)
+{
+    if (text == m_mainMessage)
+        return;
+    m_mainMessage = text;
+    emit mainMessageChanged(m_mainMessage);
+}
+
+void Slideshow::setFullMessage(const QString &text)
+{
+    if (text == m_fullMessage)
+        return;
+    m_fullMessage = text;
+    emit fullMessageChanged(m_fullMessage);
+}
+
+void Slideshow::setFullCaption(const QString &text)
+{
+    m_fullCaption = text;
+    emit fullCaptionChanged(m_fullCaption);
+}
+
+void Slideshow::setMainPicture(PicturePtr picture)
+{
+    m_mainPicture = std::move(picture);
+    if (!m_mainPicture)
+        m_mainPictureRect = placePicture(0, 0, m_mainFrame.width(), m_mainFrame.height());
+    emit mainPictureChanged();
+}
+
+void Slideshow::setFullPicture(PicturePtr picture)
+{
+    m_fullPicture = std::move(picture);
+    if (!m_fullPicture)
+        m_fullPictureRect = placePicture(0, 0, m_fullFrame.width(), m_fullFrame.height());
+    emit fullPictureChanged();
+}
+
+void Slideshow::setWindows(bool mainVisible, bool fullVisible)
+{
+    if (mainVisible == m_mainVisible && fullVisible == m_fullVisible)
+        return;
+    m_mainVisible = mainVisible;
+    m_fullVisible = fullVisible;
+    emit windowsChanged();
+}
+
+void Slideshow::setFullScreenDown(bool down)
+{
+    if (down == m_fullScreen)
+        return;
+    m_fullScreen = down;
+    emit playControlsChanged();
+}

@@ -1,0 +1,212 @@
+#pragma once
+
+#include "picture.h"
+#include "randomsource.h"
+#include "texts.h"
+
+#include <QCollator>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class DirectoryLister;
+
+// The slideshow: its state and every rule that changes it, without a window.
+// The windows show this state (they listen to the signals) and turn clicks
+// and keys into calls of the operations below. The names of the state and
+// of the operations are those of the original design, so that a reader can
+// go from the design to the code by name.
+//
+// Everything runs on the window's thread.
+class Slideshow : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Loader = std::function<LoadResult(const QString &path)>;
+
+    // The play button's faces.
+    static constexpr int PlayingFace = 7;
+    static constexpr int PausedFace = 8;
+    static constexpr int MinInterval = 1;
+    static constexpr int MaxInterval = 120;
+
+    explicit Slideshow(Loader loader, QObject *parent = nullptr);
+    ~Slideshow() override;
+
+    // --- Start-up ---------------------------------------------------------
+    // The start-up sequence: language, switches, directory box, interval and
+    // the first scan. roots are the file-system roots offered in the
+    // directory box after the start directory.
+    void FormCreate(const QStringList &arguments, const QString &workingDirectory, bool chinese,
+                    const QStringList &roots);
+    // The main window's first showing rewrites the interval box, which sets
+    // the timer to the chosen interval and restarts its period.
+    void mainWindowFirstShown();
+    // The one-shot start-up timer: leaves exactly the window of the mode visible.
+    void Timer1Timer();
+
+    // --- Playlist ---------------------------------------------------------
+    void Rescan();
+
+    // --- Showing and placement -------------------------------------------
+    void ShowCurrent();
+    void FitPicture();
+    void setMainFrameSize(QSize size); // the picture panel's outer size; refits
+    void setFullFrameSize(QSize size); // the full-screen window's outer size
+
+    // --- Playback and navigation -----------------------------------------
+    void UpdatePlayControls();
+    void PlayPause();
+    void Next();
+    void Previous();
+    void setRandomOrder(bool on);    // the check button toggled itself
+    void RandomClick();              // the menu item toggles the check button
+    void TimerShowTimer();
+    void setInterval(int seconds);   // the up-down's position; kept within 1 .. 120
+    void StepInterval(int step);     // +1 or -1, with the message on the full-screen captions
+
+    // --- Subdirectories ---------------------------------------------------
+    void tbSubDirClick(bool down);   // the check button toggled itself; rescans
+    void subDirClick();              // the menu item toggles it; rescans
+
+    // --- Window and full screen ------------------------------------------
+    void tbFullScrClick(bool down);  // the check button toggled itself
+    void FullScreenClick();          // the menu item toggles the mode
+    void leaveFullScreen();          // Escape, and a close request to the full-screen window
+
+    // --- Directory box and folder dialog ----------------------------------
+    void setDirText(const QString &text); // the box's text as the user edits it
+    // Enter in the box: an existing directory joins the history and is
+    // scanned; anything else puts CurDir back. Returns whether it was taken.
+    bool cbDirKeyPress();
+    // An entry picked from the list: scanned at once, unchecked.
+    void cbDirClick(const QString &entry);
+    // Before the folder dialog opens: pauses, and returns the play state to
+    // give back if the dialog is cancelled.
+    bool folderDialogOpening();
+    void folderChosen(const QString &path);
+    void folderDialogCancelled(bool wasPlaying);
+
+    // --- Languages --------------------------------------------------------
+    void ApplyLanguage(bool chinese);
+    void InterfaceClick();
+
+    // --- State, read by the windows and the tests -------------------------
+    int CurrentIndex() const { return m_currentIndex; }
+    const QString &LastShown() const { return m_lastShown; }
+    const QStringList &DirList() const { return m_dirList; }
+    const QString &CurDir() const { return m_curDir; }
+    const QStringList &PicList() const { return m_picList; }
+    bool Chinese() const { return m_chinese; }
+    bool Playing() const { return m_playing; }
+    static int SubDirCount();
+
+    bool subDirs() const { return m_subDirs; }
+    bool randomOrder() const { return m_randomOrder; }
+    bool fullScreen() const { return m_fullScreen; }
+    bool playControlsEnabled() const { return m_playControlsEnabled; }
+    int playFace() const { return m_playFace; }
+    int interval() const { return m_interval; }
+    const QString &dirText() const { return m_dirText; }
+    const QStringList &dirItems() const { return m_dirItems; }
+    const QString &statusLine() const { return m_statusLine; }
+    const QString &mainMessage() const { return m_mainMessage; }
+    const QString &fullMessage() const { return m_fullMessage; }
+    const QString &fullCaption() const { return m_fullCaption; }
+    const PicturePtr &mainPicture() const { return m_mainPicture; }
+    QRect mainPictureRect() const { return m_mainPictureRect; }
+    const PicturePtr &fullPicture() const { return m_fullPicture; }
+    QRect fullPictureRect() const { return m_fullPictureRect; }
+    bool mainVisible() const { return m_mainVisible; }
+    bool fullVisible() const { return m_fullVisible; }
+    bool scanning() const { return m_scanning; }
+
+    // The slideshow timer, for the tests of its period.
+    bool timerActive() const { return m_timerShow.isActive(); }
+    int timerInterval() const { return m_timerShow.interval(); }
+
+    // A fixed, case-insensitive collator for the user's locale orders the
+    // directory list and every directory's pictures.
+    const QCollator &collator() const { return m_collator; }
+
+signals:
+    void statusLineChanged(const QString &text);
+    void mainMessageChanged(const QString &text);
+    void fullMessageChanged(const QString &text);
+    void fullCaptionChanged(const QString &text);
+    void mainPictureChanged();   // the picture or its place
+    void fullPictureChanged();   // the picture or its place
+    void playControlsChanged();  // enabled state, face, the three check buttons
+    void intervalChanged(int seconds);
+    void dirTextChanged(const QString &text);
+    void dirItemsChanged();
+    void windowsChanged();       // which of the two windows is visible
+    void languageChanged(bool chinese);
+    // Something went wrong outside a picture (a directory that cannot be
+    // read): shown as the application's error report, then the program goes on.
+    void errorReported(const QString &message);
+
+private:
+    void CollectSubDirs(DirectoryLister &lister, const QString &directory);
+    void ShowPicture();
+    void showNoPictures();
+    void reportProgress(TextId id, int count, bool force);
+
+    void enableTimer();
+    void disableTimer();
+    void setPlaying(bool playing);
+    void setStatusLine(const QString &text);
+    void setMainMessage(const QString &text);
+    void setFullMessage(const QString &text);
+    void setFullCaption(const QString &text);
+    void setMainPicture(PicturePtr picture);
+    void setFullPicture(PicturePtr picture);
+    void setWindows(bool mainVisible, bool fullVisible);
+    void setFullScreenDown(bool down);
+    void addDirItem(const QString &directory);
+    void historyUpdate();
+    void sortDirList();
+
+    Loader m_loader;
+    QCollator m_collator;
+    RandomSource m_random;
+    QTimer m_timerShow;
+
+    int m_currentIndex = 0;
+    QString m_lastShown;
+    QStringList m_dirList;
+    QString m_curDir;
+    QStringList m_picList;
+    bool m_chinese = false;
+    bool m_playing = false;
+
+    bool m_subDirs = false;
+    bool m_randomOrder = false;
+    bool m_fullScreen = false;
+    bool m_playControlsEnabled = true;
+    int m_playFace = PausedFace;
+    int m_interval = 3;
+    QString m_dirText;
+    QStringList m_dirItems;
+    QString m_statusLine;
+    QString m_mainMessage;
+    QString m_fullMessage;
+    QString m_fullCaption;
+    PicturePtr m_mainPicture;
+    QRect m_mainPictureRect;
+    QSize m_mainFrame;
+    PicturePtr m_fullPicture;
+    QRect m_fullPictureRect;
+    QSize m_fullFrame;
+    bool m_mainVisible = false;
+    bool m_fullVisible = false;
+
+    bool m_scanning = false;
+    QElapsedTimer m_progressClock;
+};

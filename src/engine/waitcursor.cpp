@@ -1,0 +1,18 @@
+#include "waitcursor.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+WaitCursor::WaitCursor()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        m_active = true;
+    }
+}
+
+WaitCursor::~WaitCursor()
+{
+    if (m_active)
+        QGuiApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "picture.h"
+
+// The kind of decoder a file name asks for. The extension alone decides,
+// compared without regard to case; the content is never sniffed.
+enum class PictureKind { Unknown, Jpeg, Bitmap, Metafile };
+
+PictureKind pictureKindForName(const QString &fileName);
+
+// Loads the file at path with the decoder its extension names. Any failure
+// (unknown extension, unreadable file, damaged data) is one failed result;
+// nothing throws.
+LoadResult loadPictureFile(const QString &path);

@@ -1,0 +1,15 @@
+#include "errorreport.h"
+
+#include <QMessageBox>
+
+QString errorReportText(const QString &message)
+{
+    if (message.isEmpty() || message.back().unicode() <= u'.')
+        return message;
+    return message + u'.';
+}
+
+void showErrorReport(QWidget *parent, const QString &message)
+{
+    QMessageBox::critical(parent, QStringLiteral("Vistrel"), errorReportText(message));
+}

@@ -1,0 +1,99 @@
+#include "fullwindow.h"
+
+#include "mainwindow.h"
+#include "picturepanel.h"
+#include "placement.h"
+#include "slideshow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace {
+
+QLabel *makeCaption(const char *name, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(18);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAutoFillBackground(false);
+    // Clicks go to the window below, which owns the popup menu.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+} // namespace
+
+FullWindow::FullWindow(Slideshow &show, MainWindow &mainWindow)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_show(show), m_mainWindow(mainWindow)
+{
+    setObjectName(QStringLiteral("TFullForm"));
+    setWindowTitle(QStringLiteral("Vistrel"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_panel = new PicturePanel(false, 35, this);
+    m_panel->setObjectName(QStringLiteral("Panel1"));
+    m_lbBright = makeCaption("lbBright", QColor(192, 192, 192), this);
+    m_lbDark = makeCaption("lbDark", Qt::black, this);
+
+    connect(&m_show, &Slideshow::fullPictureChanged, this,
+            [this] { m_panel->setPicture(m_show.fullPicture(), m_show.fullPictureRect()); });
+    connect(&m_show, &Slideshow::fullMessageChanged, m_panel, &PicturePanel::setMessage);
+    connect(&m_show, &Slideshow::fullCaptionChanged, this, &FullWindow::setCaption);
+}
+
+void FullWindow::setCaption(const QString &text)
+{
+    m_lbDark->setText(text);
+    m_lbBright->setText(text);
+    // Scan progress reaches the captions without a return to the event loop.
+    if (m_show.scanning() && isVisible()) {
+        m_lbBright->repaint();
+        m_lbDark->repaint();
+    }
+}
+
+void FullWindow::ArrangeFull()
+{
+    const CaptionPlaces places = arrangeCaptions(width(), height(), CaptionHeight);
+    m_lbDark->setGeometry(places.dark);
+    m_lbBright->setGeometry(places.bright);
+    // The black text lies on top; the silver copy shows as a light edge.
+    m_lbBright->raise();
+    m_lbDark->raise();
+    m_panel->setGeometry(rect());
+    m_panel->lower();
+    m_show.setFullFrameSize(size());
+}
+
+void FullWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ArrangeFull();
+}
+
+void FullWindow::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!event->isAutoRepeat())
+        m_mainWindow.FormKeyUp(event->key());
+    QWidget::keyReleaseEvent(event);
+}
+
+// A close request leaves full-screen mode as Escape does; hiding the window
+// alone would leave no window on screen while paused.
+void FullWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    m_show.leaveFullScreen();
+}

@@ -1,0 +1,23 @@
+#include "intervalbox.h"
+
+#include <QLineEdit>
+
+IntervalBox::IntervalBox(QWidget *parent) : QSpinBox(parent)
+{
+    setRange(1, 120);
+    setValue(3);
+    setWrapping(false);
+    setFocusPolicy(Qt::NoFocus);
+    lineEdit()->setReadOnly(true);
+    lineEdit()->setFocusPolicy(Qt::NoFocus);
+    lineEdit()->setMaxLength(3);
+    QFont number(QStringLiteral("Arial"));
+    number.setPixelSize(20);
+    setFont(number);
+}
+
+void IntervalBox::setToolTips(const QString &number, const QString &upDown)
+{
+    lineEdit()->setToolTip(number);
+    setToolTip(upDown);
+}

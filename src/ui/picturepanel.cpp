@@ -1,0 +1,78 @@
+#include "picturepanel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+PicturePanel::PicturePanel(bool bevel, int messagePixelSize, QWidget *parent)
+    : QWidget(parent), m_bevel(bevel)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QFont font(QStringLiteral("Comic Sans MS"));
+    font.setPixelSize(messagePixelSize);
+    setFont(font);
+}
+
+void PicturePanel::setPicture(PicturePtr picture, const QRect &place)
+{
+    if (picture == m_picture && place == m_place)
+        return;
+    m_picture = std::move(picture);
+    m_place = place;
+    update();
+}
+
+void PicturePanel::setMessage(const QString &message)
+{
+    if (message == m_message)
+        return;
+    m_message = message;
+    update();
+}
+
+void PicturePanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+
+    if (m_bevel) {
+        // Raised outer, lowered inner edge.
+        const QRect outer = rect().adjusted(0, 0, -1, -1);
+        const QRect inner = outer.adjusted(1, 1, -1, -1);
+        const QColor light = palette().color(QPalette::Light);
+        const QColor dark = palette().color(QPalette::Dark);
+        painter.setPen(light);
+        painter.drawLine(outer.topLeft(), outer.topRight());
+        painter.drawLine(outer.topLeft(), outer.bottomLeft());
+        painter.setPen(dark);
+        painter.drawLine(outer.bottomLeft(), outer.bottomRight());
+        painter.drawLine(outer.topRight(), outer.bottomRight());
+        painter.setPen(dark);
+        painter.drawLine(inner.topLeft(), inner.topRight());
+        painter.drawLine(inner.topLeft(), inner.bottomLeft());
+        painter.setPen(light);
+        painter.drawLine(inner.bottomLeft(), inner.bottomRight());
+        painter.drawLine(inner.topRight(), inner.bottomRight());
+    }
+
+    if (!m_message.isEmpty()) {
+        painter.setPen(Qt::red);
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_message);
+    }
+    if (m_picture && !m_place.isEmpty())
+        m_picture->draw(painter, m_place);
+}
+
+void PicturePanel::mousePressEvent(QMouseEvent *event)
+{
+    // Clicking the picture itself does not count as a click on the panel.
+    const bool onPicture = m_picture && m_place.contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && !onPicture)
+        emit panelClicked();
+    QWidget::mousePressEvent(event);
+}
+
+void PicturePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    emit resized(size());
+}

@@ -1,0 +1,505 @@
+// The slideshow's state machine on real directories, with a loader that
+// counts its calls instead of decoding: scanning, showing, navigation,
+// the timer, the interval, languages and the window switches.
+
+#include "slideshow.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class FakePicture : public Picture
+{
+public:
+    explicit FakePicture(QSize size) : m_size(size) {}
+    QSize naturalSize() const override { return m_size; }
+    void draw(QPainter &, const QRect &) const override {}
+
+private:
+    QSize m_size;
+};
+
+// Loads every file as a 400 x 300 picture, except names containing "bad".
+struct CountingLoader
+{
+    QStringList loaded;
+
+    Slideshow::Loader loader()
+    {
+        return [this](const QString &path) {
+            loaded.append(path);
+            if (path.contains("bad"))
+                return LoadResult::failure("broken");
+            return LoadResult{std::make_shared<FakePicture>(QSize(400, 300)), {}};
+        };
+    }
+};
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+class TestSlideshow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void scanOrderAndFiltering_data();
+    void scanOrderAndFiltering();
+    void subDirCountGoesOn();
+    void emptyDirectory();
+    void unreadableDirectory();
+    void statusLine_data();
+    void statusLine();
+    void navigationWraps();
+    void playPauseDoesNotReload();
+    void badFile();
+    void timerAdvances();
+    void randomWithOnePicture();
+    void randomIsRepeatable();
+    void interval();
+    void languageSwitch();
+    void startUp();
+    void startUpWithoutSwitches();
+    void fullScreenSwitches();
+    void placementFollowsFrame();
+
+private:
+    // Starts a slideshow on dir, in English unless asked.
+    void start(Slideshow &show, const QString &dir, const QStringList &extra = {}, bool chinese = false);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    CountingLoader m_loader;
+};
+
+void TestSlideshow::initTestCase()
+{
+    // Orders below are those of English collation, whatever the machine's locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestSlideshow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_loader.loaded.clear();
+}
+
+void TestSlideshow::start(Slideshow &show, const QString &dir, const QStringList &extra, bool chinese)
+{
+    show.setMainFrameSize(QSize(661, 430));
+    show.setFullFrameSize(QSize(1024, 768));
+    show.FormCreate(QStringList{"/d:" + dir} + extra, "/", chinese, {"/"});
+}
+
+void TestSlideshow::scanOrderAndFiltering_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("subDirs");
+    QTest::addColumn<QString>("dirSuffix");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList mixed{"b.JPG", "A.bmp", "c.jpeg", "notes.txt", "d.png", "e.Emf", "f.WMF", "g.jpgx",
+                            ".hidden.jpg", "sub/h.jpg", ".secret/i.jpg", "sub/.j.jpg", "sub/deeper/k.bmp"};
+    QTest::newRow("one sorted list for every pattern")
+        << mixed << false << ""
+        << QStringList{"A.bmp", "b.JPG", "c.jpeg", "e.Emf", "f.WMF"};
+    QTest::newRow("trailing delimiter gives the same paths")
+        << mixed << false << "/"
+        << QStringList{"A.bmp", "b.JPG", "c.jpeg", "e.Emf", "f.WMF"};
+    QTest::newRow("subdirectories, hidden ones skipped")
+        << mixed << true << ""
+        << QStringList{"A.bmp", "b.JPG", "c.jpeg", "e.Emf", "f.WMF", "sub/h.jpg", "sub/deeper/k.bmp"};
+    QTest::newRow("case-insensitive, not by code")
+        << QStringList{"Zeta.jpg", "alpha.jpg", "Beta.jpg", "10.jpg", "9.jpg"} << false << ""
+        << QStringList{"10.jpg", "9.jpg", "alpha.jpg", "Beta.jpg", "Zeta.jpg"};
+    QTest::newRow("directory order: a prefix sorts first")
+        << QStringList{"b/x.jpg", "a/y.jpg", "a b/z.jpg", "top.jpg"} << true << ""
+        << QStringList{"top.jpg", "a/y.jpg", "a b/z.jpg", "b/x.jpg"};
+}
+
+void TestSlideshow::scanOrderAndFiltering()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, subDirs);
+    QFETCH(QString, dirSuffix);
+    QFETCH(QStringList, expected);
+    for (const QString &file : files)
+        touch(m_dir->filePath(file));
+    QVERIFY(QDir(m_dir->path()).mkpath("emptysub"));
+
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path() + dirSuffix, subDirs ? QStringList{"/s"} : QStringList{});
+
+    QStringList expectedPaths;
+    for (const QString &name : expected)
+        expectedPaths << m_dir->path() + '/' + name;
+    QCOMPARE(show.PicList(), expectedPaths);
+    QCOMPARE(show.CurrentIndex(), 0);
+    QVERIFY(show.Playing());
+    QCOMPARE(show.LastShown(), expectedPaths.first());
+    QCOMPARE(show.DirList().first(), m_dir->path() + dirSuffix);
+}
+
+void TestSlideshow::subDirCountGoesOn()
+{
+    for (const char *dir : {"a", "b", "c", "a/d", "a/d/e"})
+        QVERIFY(QDir(m_dir->path()).mkpath(dir));
+    touch(m_dir->filePath("a/d/e/x.jpg"));
+
+    Slideshow show(m_loader.loader());
+    const int before = Slideshow::SubDirCount();
+    start(show, m_dir->path(), {"/s"});
+    QCOMPARE(Slideshow::SubDirCount(), before + 5);
+    QCOMPARE(show.DirList().size(), 6);
+    show.Rescan();
+    QCOMPARE(Slideshow::SubDirCount(), before + 10);
+    QCOMPARE(show.PicList(), QStringList{m_dir->filePath("a/d/e/x.jpg")});
+}
+
+void TestSlideshow::emptyDirectory()
+{
+    touch(m_dir->filePath("readme.txt"));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path(), {"/r"});
+
+    QVERIFY(show.PicList().isEmpty());
+    QCOMPARE(show.mainMessage(), QStringLiteral("No Images to show"));
+    QCOMPARE(show.fullMessage(), QStringLiteral("No Images to show"));
+    QCOMPARE(show.fullCaption(), QString());
+    QVERIFY(show.statusLine().startsWith("Welcome to Vistrel 1.00."));
+    QVERIFY(!show.Playing());
+    QVERIFY(!show.playControlsEnabled());
+    QVERIFY(!show.randomOrder());
+    QCOMPARE(show.playFace(), int(Slideshow::PausedFace));
+    QVERIFY(!show.timerActive());
+    QVERIFY(!show.mainPicture());
+
+    // Play, Next and Previous have nothing to act on.
+    show.PlayPause();
+    show.Next();
+    show.Previous();
+    QVERIFY(!show.Playing());
+    QVERIFY(m_loader.loaded.isEmpty());
+}
+
+// A directory that cannot be read is reported once, and the slideshow ends
+// up as after a scan that found nothing, with the cursor restored.
+void TestSlideshow::unreadableDirectory()
+{
+    touch(m_dir->filePath("a.jpg"));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path());
+    QVERIFY(show.Playing());
+
+    QSignalSpy errors(&show, &Slideshow::errorReported);
+    show.setDirText(m_dir->filePath("gone"));
+    show.Rescan();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().first().toString().contains(m_dir->filePath("gone")));
+    QVERIFY(show.PicList().isEmpty());
+    QVERIFY(!show.Playing());
+    QVERIFY(!show.playControlsEnabled());
+    QCOMPARE(show.mainMessage(), QStringLiteral("No Images to show"));
+    QCOMPARE(show.CurDir(), m_dir->filePath("gone"));
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestSlideshow::statusLine_data()
+{
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QString>("playing");
+    QTest::addColumn<QString>("paused");
+    QTest::newRow("English") << false << "Playing %1/a.jpg (1/12)" << "Paused @ %1/b.jpg (2/12)";
+    QTest::newRow("Chinese") << true << "正在播放%1/a.jpg (1/12)" << "正在暂停%1/b.jpg (2/12)";
+}
+
+void TestSlideshow::statusLine()
+{
+    QFETCH(bool, chinese);
+    for (char c = 'a'; c < 'a' + 12; ++c)
+        touch(m_dir->filePath(QStringLiteral("%1.jpg").arg(c)));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path(), {}, chinese);
+
+    QFETCH(QString, playing);
+    QCOMPARE(show.statusLine(), playing.arg(m_dir->path()));
+    QCOMPARE(show.fullCaption(), show.statusLine());
+    show.Next();
+    QFETCH(QString, paused);
+    QCOMPARE(show.statusLine(), paused.arg(m_dir->path()));
+
+    while (show.CurrentIndex() != 11)
+        show.Next();
+    QVERIFY(show.statusLine().endsWith("(12/12)"));
+}
+
+void TestSlideshow::navigationWraps()
+{
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        touch(m_dir->filePath(name));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path());
+    QVERIFY(show.Playing());
+    QCOMPARE(show.playFace(), int(Slideshow::PlayingFace));
+
+    show.Previous();
+    QCOMPARE(show.CurrentIndex(), 2);
+    QVERIFY(!show.Playing());
+    QCOMPARE(show.playFace(), int(Slideshow::PausedFace));
+    show.Next();
+    QCOMPARE(show.CurrentIndex(), 0);
+    show.Next();
+    QCOMPARE(show.CurrentIndex(), 1);
+    QVERIFY(!show.Playing());
+    // A paused tick only refreshes the captions.
+    show.StepInterval(+1);
+    show.TimerShowTimer();
+    QCOMPARE(show.CurrentIndex(), 1);
+    QCOMPARE(show.fullCaption(), show.statusLine());
+}
+
+void TestSlideshow::playPauseDoesNotReload()
+{
+    touch(m_dir->filePath("a.jpg"));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path());
+    QCOMPARE(m_loader.loaded.size(), 1);
+    show.PlayPause();
+    QVERIFY(!show.Playing());
+    QVERIFY(show.statusLine().startsWith("Paused @ "));
+    show.PlayPause();
+    QVERIFY(show.Playing());
+    show.ShowCurrent();
+    QCOMPARE(m_loader.loaded.size(), 1);
+}
+
+void TestSlideshow::badFile()
+{
+    touch(m_dir->filePath("a.jpg"));
+    touch(m_dir->filePath("b-bad.jpg"));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path());
+    QVERIFY(show.mainPicture());
+
+    show.TimerShowTimer();
+    QCOMPARE(show.CurrentIndex(), 1);
+    QVERIFY(show.Playing());
+    QVERIFY(!show.mainPicture());
+    QCOMPARE(show.mainMessage(), QStringLiteral("This is a bad image file."));
+    QCOMPARE(show.fullMessage(), show.mainMessage());
+    QVERIFY(show.statusLine().contains("b-bad.jpg (2/2)"));
+    QVERIFY(show.LastShown().isEmpty());
+    QVERIFY(show.timerActive());
+
+    // Back to the good file: it must be read again, since the panel was cleared.
+    show.TimerShowTimer();
+    QCOMPARE(show.CurrentIndex(), 0);
+    QVERIFY(show.mainPicture());
+    QCOMPARE(show.mainMessage(), QString());
+    QCOMPARE(m_loader.loaded.count(m_dir->filePath("a.jpg")), 2);
+}
+
+void TestSlideshow::timerAdvances()
+{
+    for (const char *name : {"a.jpg", "b.jpg"})
+        touch(m_dir->filePath(name));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path(), {"/i:1"});
+    show.mainWindowFirstShown();
+    QCOMPARE(show.timerInterval(), 1000);
+    QVERIFY(show.timerActive());
+    // The real timer drives the show.
+    QTRY_COMPARE_WITH_TIMEOUT(show.CurrentIndex(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(show.CurrentIndex(), 0, 5000);
+}
+
+void TestSlideshow::randomWithOnePicture()
+{
+    touch(m_dir->filePath("only.jpg"));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path(), {"/r"});
+    QVERIFY(show.randomOrder());
+    for (int i = 0; i < 5; ++i) {
+        show.TimerShowTimer();
+        QCOMPARE(show.CurrentIndex(), 0);
+    }
+    QCOMPARE(m_loader.loaded.size(), 1);
+}
+
+void TestSlideshow::randomIsRepeatable()
+{
+    for (char c = 'a'; c < 'a' + 10; ++c)
+        touch(m_dir->filePath(QStringLiteral("%1.jpg").arg(c)));
+    QList<int> runs[2];
+    for (auto &picks : runs) {
+        Slideshow show(m_loader.loader());
+        start(show, m_dir->path(), {"/r"});
+        for (int i = 0; i < 20; ++i) {
+            show.TimerShowTimer();
+            picks.append(show.CurrentIndex());
+        }
+    }
+    QCOMPARE(runs[0], runs[1]);
+    // Not stuck on a few positions.
+    QVERIFY(QSet<int>(runs[0].begin(), runs[0].end()).size() >= 5);
+}
+
+void TestSlideshow::interval()
+{
+    touch(m_dir->filePath("a.jpg"));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path(), {"/i:119"});
+    QCOMPARE(show.timerInterval(), 3000); // until the window is first shown
+    show.mainWindowFirstShown();
+    QCOMPARE(show.timerInterval(), 119000);
+
+    show.StepInterval(+1);
+    QCOMPARE(show.interval(), 120);
+    QCOMPARE(show.fullCaption(), QStringLiteral("Setting interval to 120 second(s)"));
+    show.StepInterval(+1);
+    QCOMPARE(show.interval(), 120);
+    QCOMPARE(show.timerInterval(), 120000);
+
+    show.setInterval(0);
+    QCOMPARE(show.interval(), 1);
+    show.StepInterval(-1);
+    QCOMPARE(show.interval(), 1);
+    QCOMPARE(show.timerInterval(), 1000);
+    // The status line is left alone.
+    QVERIFY(show.statusLine().startsWith("Playing "));
+
+    show.InterfaceClick();
+    show.StepInterval(+1);
+    QCOMPARE(show.fullCaption(), QStringLiteral("设置间隔为2秒"));
+}
+
+void TestSlideshow::languageSwitch()
+{
+    touch(m_dir->filePath("a.jpg"));
+    touch(m_dir->filePath("b-bad.jpg"));
+    Slideshow show(m_loader.loader());
+    QSignalSpy language(&show, &Slideshow::languageChanged);
+    start(show, m_dir->path());
+    QCOMPARE(language.size(), 1);
+    QCOMPARE(language.last().first().toBool(), false);
+
+    // On a picture: the welcome line replaces the status line; no message appears.
+    show.InterfaceClick();
+    QVERIFY(show.Chinese());
+    QCOMPARE(language.last().first().toBool(), true);
+    QVERIFY(show.statusLine().startsWith(QStringLiteral("欢迎使用Vistrel 版本1.00 ")));
+    QCOMPARE(show.mainMessage(), QString());
+
+    // On the bad-file message: it becomes the no-pictures text of the new language.
+    show.Next();
+    QCOMPARE(show.mainMessage(), QStringLiteral("该图像文件不能读。"));
+    show.InterfaceClick();
+    QCOMPARE(show.mainMessage(), QStringLiteral("No Images to show"));
+    QCOMPARE(show.fullMessage(), QStringLiteral("No Images to show"));
+    show.InterfaceClick();
+    QCOMPARE(show.mainMessage(), QStringLiteral("该目录没有图片要显示"));
+}
+
+void TestSlideshow::startUp()
+{
+    touch(m_dir->filePath("Pics/a.jpg"));
+    touch(m_dir->filePath("Pics/sub/b.jpg"));
+    Slideshow show(m_loader.loader());
+    show.setFullFrameSize(QSize(1024, 768));
+    show.FormCreate({"/F", "/S", "/R", "/d:" + m_dir->filePath("Pics"), "/i:$1E"}, m_dir->path(), false,
+                    {"/", "/media/usb"});
+
+    QCOMPARE(show.CurDir(), m_dir->filePath("Pics"));
+    QCOMPARE(show.dirText(), show.CurDir());
+    QVERIFY(show.fullScreen());
+    QVERIFY(show.subDirs());
+    QVERIFY(show.randomOrder());
+    QCOMPARE(show.interval(), 30);
+    QCOMPARE(show.PicList().size(), 2);
+    QVERIFY(show.dirItems().contains(show.CurDir()));
+    QVERIFY(show.dirItems().contains("/media/usb"));
+
+    // Both windows stand until the start-up timer leaves only the full-screen one.
+    QVERIFY(show.mainVisible());
+    QVERIFY(show.fullVisible());
+    show.mainWindowFirstShown();
+    QCOMPARE(show.timerInterval(), 30000);
+    show.Timer1Timer();
+    QVERIFY(!show.mainVisible());
+    QVERIFY(show.fullVisible());
+    QCOMPARE(show.fullPicture(), show.mainPicture());
+    QCOMPARE(show.fullPictureRect(), QRect(312, 234, 400, 300));
+}
+
+void TestSlideshow::startUpWithoutSwitches()
+{
+    touch(m_dir->filePath("a.jpg"));
+    Slideshow show(m_loader.loader());
+    show.FormCreate({}, m_dir->path(), true, {"/"});
+    QCOMPARE(show.CurDir(), m_dir->path());
+    QVERIFY(show.Chinese());
+    QVERIFY(show.statusLine().startsWith(QStringLiteral("正在播放")));
+    show.Timer1Timer();
+    QVERIFY(show.mainVisible());
+    QVERIFY(!show.fullVisible());
+    // The directory box starts sorted, duplicates and all.
+    Slideshow rooted(m_loader.loader());
+    rooted.FormCreate({}, "/", false, {"/"});
+    QCOMPARE(rooted.dirItems(), QStringList({"/", "/"}));
+}
+
+void TestSlideshow::fullScreenSwitches()
+{
+    touch(m_dir->filePath("a.jpg"));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path());
+    show.Timer1Timer();
+    show.PlayPause();
+
+    show.tbFullScrClick(true);
+    QVERIFY(!show.mainVisible());
+    QVERIFY(show.fullVisible());
+    QCOMPARE(show.fullPicture(), show.mainPicture());
+    QVERIFY(show.fullCaption().startsWith("Paused @ "));
+
+    show.leaveFullScreen();
+    QVERIFY(!show.fullScreen());
+    QVERIFY(show.mainVisible());
+    QVERIFY(!show.fullVisible());
+    QVERIFY(!show.fullPicture());
+
+    show.FullScreenClick();
+    QVERIFY(show.fullScreen());
+    QVERIFY(show.fullVisible());
+    show.FullScreenClick();
+    QVERIFY(!show.fullScreen());
+    QVERIFY(show.mainVisible());
+    // No switch reads the file again.
+    QCOMPARE(m_loader.loaded.size(), 1);
+}
+
+void TestSlideshow::placementFollowsFrame()
+{
+    touch(m_dir->filePath("a.jpg"));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path());
+    QCOMPARE(show.mainPictureRect(), QRect(130, 65, 400, 300));
+    show.setMainFrameSize(QSize(200, 300));
+    // 4/3 held in double is a hair low, so the offset truncates to 74.
+    QCOMPARE(show.mainPictureRect(), QRect(0, 74, 200, 150));
+}
+
+QTEST_MAIN(TestSlideshow)
+#include "test_slideshow.moc"
