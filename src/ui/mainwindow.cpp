@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -72,6 +73,7 @@ void MainWindow::createToolBars()
     m_toolBar2->setObjectName(QStringLiteral("ToolBar2"));
     m_toolBar2->setMovable(false);
     m_toolBar2->setMinimumHeight(38);
+    m_toolBar2->setIconSize(ButtonFaceSize);
     m_tbOpen = addButton(m_toolBar2, "tbOpen", FaceOpen, false);
     m_toolBar2->addSeparator();
     m_cbDir = new QComboBox(m_toolBar2);
@@ -91,6 +93,7 @@ void MainWindow::createToolBars()
     m_toolBar1->setObjectName(QStringLiteral("ToolBar1"));
     m_toolBar1->setMovable(false);
     m_toolBar1->setMinimumHeight(37);
+    m_toolBar1->setIconSize(ButtonFaceSize);
     m_interval = new IntervalBox(m_toolBar1);
     m_interval->setObjectName(QStringLiteral("edInterval"));
     m_interval->setFixedWidth(73 + 18);
@@ -279,6 +282,12 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_firstShown) {
         m_firstShown = true;
+        // Centred on the desktop, also where no window manager places it.
+        if (const QScreen *screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
         m_show.mainWindowFirstShown();
     }
     m_show.FitPicture();

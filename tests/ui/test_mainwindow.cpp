@@ -1,0 +1,325 @@
+// The windows' wiring, offscreen: buttons and boxes reach the slideshow, and
+// the slideshow's state reaches the widgets.
+
+#include "errorreport.h"
+#include "fullwindow.h"
+#include "intervalbox.h"
+#include "mainwindow.h"
+#include "picturepanel.h"
+#include "placement.h"
+#include "slideshow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+class FakePicture : public Picture
+{
+public:
+    QSize naturalSize() const override { return {400, 300}; }
+    void draw(QPainter &, const QRect &) const override {}
+};
+
+LoadResult fakeLoad(const QString &path)
+{
+    if (path.contains("bad"))
+        return LoadResult::failure("broken");
+    return {std::make_shared<FakePicture>(), {}};
+}
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+// The program's two windows around one slideshow, as the program wires them.
+struct Program
+{
+    Slideshow show{fakeLoad};
+    MainWindow main{show};
+    FullWindow full{show, main};
+
+    explicit Program(const QStringList &arguments)
+    {
+        QObject::connect(&show, &Slideshow::windowsChanged, &main, [this] {
+            full.setVisible(show.fullVisible());
+            main.setVisible(show.mainVisible());
+        });
+        full.resize(1024, 768);
+        show.FormCreate(arguments, "/", false, {"/"});
+        show.Timer1Timer();
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void buttonsReachTheShow();
+    void emptyFolderGreysPlayControls();
+    void intervalArrows();
+    void panelClickTakesFocus();
+    void resizeRefits();
+    void directoryBoxEnter();
+    void folderDialog_data();
+    void folderDialog();
+    void languageReachesWidgets();
+    void fullScreenCaptions();
+    void fullScreenCloseLeavesMode();
+    void errorText_data();
+    void errorText();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestMainWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
+        touch(m_dir->filePath(name));
+}
+
+void TestMainWindow::buttonsReachTheShow()
+{
+    Program p({"/d:" + m_dir->path()});
+    QVERIFY(p.main.isVisible());
+    QVERIFY(!p.full.isVisible());
+    QCOMPARE(p.main.statusLabel()->text(), "Playing " + m_dir->filePath("a.jpg") + " (1/3)");
+
+    QTest::mouseClick(p.main.button("tbNext"), Qt::LeftButton);
+    QCOMPARE(p.show.CurrentIndex(), 1);
+    QVERIFY(!p.show.Playing());
+    QVERIFY(p.main.statusLabel()->text().startsWith("Paused @ "));
+    QTest::mouseClick(p.main.button("tbPrev"), Qt::LeftButton);
+    QTest::mouseClick(p.main.button("tbPrev"), Qt::LeftButton);
+    QCOMPARE(p.show.CurrentIndex(), 2);
+    QTest::mouseClick(p.main.button("tbPlay"), Qt::LeftButton);
+    QVERIFY(p.show.Playing());
+
+    QTest::mouseClick(p.main.button("tbRand"), Qt::LeftButton);
+    QVERIFY(p.show.randomOrder());
+    QVERIFY(p.main.button("tbRand")->isChecked());
+
+    touch(m_dir->filePath("sub/d.jpg"));
+    QTest::mouseClick(p.main.button("tbSubDir"), Qt::LeftButton);
+    QVERIFY(p.show.subDirs());
+    QCOMPARE(p.show.PicList().size(), 4);
+
+    QTest::mouseClick(p.main.button("tbFullScr"), Qt::LeftButton);
+    QVERIFY(p.full.isVisible());
+    QVERIFY(!p.main.isVisible());
+    p.main.FormKeyUp(Qt::Key_Escape);
+    QVERIFY(!p.full.isVisible());
+    QVERIFY(p.main.isVisible());
+    QVERIFY(!p.main.button("tbFullScr")->isChecked());
+
+    QTest::mouseClick(p.main.button("tbBye"), Qt::LeftButton);
+    QVERIFY(!p.main.isVisible());
+}
+
+void TestMainWindow::emptyFolderGreysPlayControls()
+{
+    QTemporaryDir empty;
+    Program p({"/d:" + empty.path()});
+    for (const char *name : {"tbPlay", "tbPrev", "tbNext", "tbRand"})
+        QVERIFY2(!p.main.button(name)->isEnabled(), name);
+    for (const char *name : {"tbOpen", "tbBye", "tbSubDir", "tbFullScr"})
+        QVERIFY2(p.main.button(name)->isEnabled(), name);
+    QCOMPARE(p.main.picturePanel()->message(), QStringLiteral("No Images to show"));
+    QVERIFY(p.main.statusLabel()->text().startsWith("Welcome to Vistrel"));
+}
+
+void TestMainWindow::intervalArrows()
+{
+    Program p({"/d:" + m_dir->path(), "/i:119"});
+    QCOMPARE(p.main.intervalBox()->value(), 119);
+    QVERIFY(p.main.intervalBox()->findChild<QLineEdit *>()->isReadOnly());
+    p.main.intervalBox()->stepUp();
+    p.main.intervalBox()->stepUp();
+    QCOMPARE(p.show.interval(), 120);
+    QCOMPARE(p.show.timerInterval(), 120000);
+
+    p.main.FormKeyUp(Qt::Key_Down);
+    QCOMPARE(p.main.intervalBox()->value(), 119);
+    QCOMPARE(p.full.darkCaption()->text(), QStringLiteral("Setting interval to 119 second(s)"));
+}
+
+void TestMainWindow::panelClickTakesFocus()
+{
+    Program p({"/d:" + m_dir->path()});
+    p.main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&p.main));
+    p.main.directoryBox()->setFocus();
+    QVERIFY(!p.main.picturePanel()->hasFocus());
+
+    // The picture itself does not take the focus; the black panel does.
+    const QRect picture = p.main.picturePanel()->picturePlace();
+    QTest::mouseClick(p.main.picturePanel(), Qt::LeftButton, {}, picture.center());
+    QVERIFY(!p.main.picturePanel()->hasFocus());
+    QTest::mouseClick(p.main.picturePanel(), Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(p.main.picturePanel()->hasFocus());
+}
+
+void TestMainWindow::resizeRefits()
+{
+    Program p({"/d:" + m_dir->path()});
+    p.main.resize(900, 700);
+    QTRY_COMPARE(p.show.mainPictureRect(),
+                 placePicture(400, 300, p.main.picturePanel()->width(), p.main.picturePanel()->height()));
+    p.main.resize(300, 250);
+    QTRY_VERIFY(p.main.picturePanel()->picturePlace().width() < 400);
+    QCOMPARE(p.main.picturePanel()->picturePlace(),
+             placePicture(400, 300, p.main.picturePanel()->width(), p.main.picturePanel()->height()));
+}
+
+void TestMainWindow::directoryBoxEnter()
+{
+    QTemporaryDir other;
+    touch(other.filePath("x.jpg"));
+    Program p({"/d:" + m_dir->path()});
+    QComboBox *box = p.main.directoryBox();
+
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), m_dir->filePath("nowhere"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(box->currentText(), m_dir->path());
+    QCOMPARE(box->lineEdit()->selectedText(), m_dir->path());
+    QCOMPARE(p.show.PicList().size(), 3);
+
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), other.path());
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(p.show.CurDir(), other.path());
+    QCOMPARE(p.show.PicList(), QStringList{other.filePath("x.jpg")});
+    QVERIFY(p.show.dirItems().contains(other.path()));
+    QCOMPARE(box->findText(other.path()) >= 0, true);
+
+    // Picking an entry rescans it at once.
+    box->activated(box->findText(m_dir->path()));
+    QCOMPARE(p.show.CurDir(), m_dir->path());
+    QCOMPARE(p.show.PicList().size(), 3);
+}
+
+void TestMainWindow::folderDialog_data()
+{
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("cancel while playing") << true << false;
+    QTest::newRow("cancel while paused") << false << false;
+    QTest::newRow("choose") << true << true;
+}
+
+void TestMainWindow::folderDialog()
+{
+    QFETCH(bool, playing);
+    QFETCH(bool, choose);
+    QTemporaryDir other;
+    touch(other.filePath("x.jpg"));
+    Program p({"/d:" + m_dir->path()});
+    if (!playing)
+        p.show.PlayPause();
+
+    QString title;
+    bool pausedMeanwhile = false;
+    p.main.setFolderChooser([&](QWidget *, const QString &t, const QString &) {
+        title = t;
+        pausedMeanwhile = !p.show.Playing() && p.main.statusLabel()->text().startsWith("Paused @ ");
+        return choose ? other.path() : QString();
+    });
+    QTest::mouseClick(p.main.button("tbOpen"), Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("Choose a Directory"));
+    QVERIFY(pausedMeanwhile);
+    if (choose) {
+        QCOMPARE(p.show.CurDir(), other.path());
+        QVERIFY(p.show.Playing());
+        QCOMPARE(p.main.directoryBox()->currentText(), other.path());
+    } else {
+        QCOMPARE(p.show.Playing(), playing);
+        QCOMPARE(p.show.playFace(), playing ? int(Slideshow::PlayingFace) : int(Slideshow::PausedFace));
+        QCOMPARE(p.show.CurDir(), m_dir->path());
+    }
+}
+
+void TestMainWindow::languageReachesWidgets()
+{
+    Program p({"/d:" + m_dir->path()});
+    QCOMPARE(p.main.windowTitle(), QStringLiteral("Vistrel"));
+    QCOMPARE(p.main.button("tbNext")->toolTip(), QStringLiteral("Play the next picture (right arrow)"));
+    const QImage englishFace = p.main.button("tbNext")->icon().pixmap(80, 30).toImage();
+    p.show.InterfaceClick();
+    QCOMPARE(p.main.windowTitle(), QStringLiteral("维斯卓(Vistrel)"));
+    QCOMPARE(p.main.button("tbNext")->toolTip(), QStringLiteral("播下一张图片（右箭头）"));
+    QCOMPARE(p.main.button("tbPlay")->toolTip(), QString());
+    QVERIFY(p.main.button("tbNext")->icon().pixmap(80, 30).toImage() != englishFace);
+    QVERIFY(p.main.statusLabel()->text().startsWith(QStringLiteral("欢迎使用")));
+}
+
+void TestMainWindow::fullScreenCaptions()
+{
+    QCOMPARE(arrangeCaptions(1024, 768, 20).dark, QRect(20, 708, 1004, 20));
+    QCOMPARE(arrangeCaptions(1024, 768, 20).bright, QRect(21, 709, 1004, 20));
+
+    Program p({"/d:" + m_dir->path(), "/f"});
+    QVERIFY(p.full.isVisible());
+    QVERIFY(!p.main.isVisible());
+    p.full.resize(1024, 768);
+    QTRY_COMPARE(p.full.darkCaption()->geometry(), QRect(20, 708, 1004, 20));
+    QCOMPARE(p.full.brightCaption()->geometry(), QRect(21, 709, 1004, 20));
+    QCOMPARE(p.full.darkCaption()->text(), p.show.statusLine());
+    QCOMPARE(p.full.brightCaption()->text(), p.show.statusLine());
+    QCOMPARE(p.full.picturePanel()->picturePlace(), QRect(312, 234, 400, 300));
+}
+
+void TestMainWindow::fullScreenCloseLeavesMode()
+{
+    Program p({"/d:" + m_dir->path(), "/f"});
+    p.show.PlayPause();
+    QVERIFY(p.full.isVisible());
+    p.full.close();
+    QVERIFY(!p.show.fullScreen());
+    QVERIFY(p.main.isVisible());
+    QVERIFY(!p.full.isVisible());
+}
+
+void TestMainWindow::errorText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "Cannot read" << "Cannot read.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("bracket") << "Failed (disk)" << "Failed (disk)";
+    QTest::newRow("exclamation") << "Oops!" << "Oops!";
+    QTest::newRow("blank") << "Trailing " << "Trailing ";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("slash is above the full stop") << "/pics/" << "/pics/.";
+}
+
+void TestMainWindow::errorText()
+{
+    QFETCH(QString, message);
+    QTEST(errorReportText(message), "shown");
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
