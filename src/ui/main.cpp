@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "mountedroots.h"
 #include "pictureloader.h"
+#include "screensaverinhibitor.h"
 #include "slideshow.h"
 
 #include <QDir>
@@ -58,6 +59,12 @@ int main(int argc, char *argv[])
     // Reported after the operation that failed has finished.
     QObject::connect(&show, &Slideshow::errorReported, &app,
                      [&](const QString &message) { showErrorReport(&mainWindow, message); }, Qt::QueuedConnection);
+
+    // A show playing full screen is not interrupted by the screen saver.
+    ScreenSaverInhibitor screenSaver;
+    const auto holdScreen = [&] { screenSaver.setInhibited(show.Playing() && show.fullVisible()); };
+    QObject::connect(&show, &Slideshow::playControlsChanged, &screenSaver, holdScreen);
+    QObject::connect(&show, &Slideshow::windowsChanged, &screenSaver, holdScreen);
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         fullWindow.resize(screen->size());
