@@ -1,0 +1,205 @@
+#include "jpegdecoder.h"
+
+#include "picturelimits.h"
+
+#include <csetjmp>
+#include <cstdio> // jpeglib.h needs FILE and size_t declared first
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+// A progressive stream may declare thousands of scans, each one a pass over
+// the whole picture: a few kilobytes would keep the decoder busy for minutes.
+constexpr int MaxJpegScans = 500;
+
+// libjpeg's own working memory, above all the coefficient buffers of a
+// progressive stream. Past this the library fails instead of allocating.
+constexpr long MaxJpegWorkBytes = 1L << 30;
+
+// Everything the libjpeg calls work on, as one plain C aggregate. It lives in
+// decodeJpeg's frame, outside the stretch a longjmp crosses, so the functions
+// that call setjmp hold nothing that has a destructor.
+struct JpegSession
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr errorManager;
+    jpeg_progress_mgr progress;
+    std::jmp_buf fatalError;
+    bool tooManyScans;
+    char message[JMSG_LENGTH_MAX];
+};
+
+// Owns the session and destroys the decompressor on every path, failed or
+// not. Destroying one that was never created is harmless: the session starts
+// zeroed, so cinfo.mem is null.
+struct JpegSessionOwner
+{
+    JpegSession session{};
+    ~JpegSessionOwner() { jpeg_destroy_decompress(&session.cinfo); }
+};
+
+JpegSession &sessionOf(j_common_ptr cinfo)
+{
+    return *static_cast<JpegSession *>(cinfo->client_data);
+}
+
+[[noreturn]] void onFatalError(j_common_ptr cinfo)
+{
+    JpegSession &session = sessionOf(cinfo);
+    (*cinfo->err->format_message)(cinfo, session.message);
+    std::longjmp(session.fatalError, 1);
+}
+
+// Warnings (corrupt data, a premature end) are only counted in num_warnings;
+// the library's default would print them on stderr.
+void onMessage(j_common_ptr)
+{
+}
+
+void onProgress(j_common_ptr cinfo)
+{
+    const auto dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number > MaxJpegScans) {
+        sessionOf(cinfo).tooManyScans = true;
+        (*cinfo->err->error_exit)(cinfo);
+    }
+}
+
+// Steps 1 to 3: error handling, the memory source, the header; then the
+// output colour space and size. False on a fatal error.
+bool readHeader(JpegSession &s, const unsigned char *data, unsigned long size)
+{
+    // 1. A private error manager: a fatal error longjmps back here.
+    s.cinfo.err = jpeg_std_error(&s.errorManager);
+    s.errorManager.error_exit = onFatalError;
+    s.errorManager.output_message = onMessage;
+    s.cinfo.client_data = &s;
+    if (setjmp(s.fatalError))
+        return false;
+
+    // 2. The decompressor, its limits and the source.
+    jpeg_create_decompress(&s.cinfo);
+    s.cinfo.mem->max_memory_to_use = MaxJpegWorkBytes;
+    s.progress.progress_monitor = onProgress;
+    s.cinfo.progress = &s.progress;
+    jpeg_mem_src(&s.cinfo, data, size);
+
+    // 3. The header, and what we want out: 0xffRRGGBB words as QImage's RGB32
+    //    holds them, or CMYK, which we convert ourselves.
+    jpeg_read_header(&s.cinfo, TRUE);
+    switch (s.cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_RGB:
+    case JCS_YCbCr:
+        s.cinfo.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        s.cinfo.out_color_space = JCS_CMYK;
+        break;
+    default:
+        std::snprintf(s.message, sizeof s.message, "unsupported colour space %d",
+                      int(s.cinfo.jpeg_color_space));
+        return false;
+    }
+    jpeg_calc_output_dimensions(&s.cinfo);
+    return true;
+}
+
+// Step 4: start. A progressive stream is read in whole here, into libjpeg's
+// own buffers, before the caller allocates the picture.
+bool startDecompress(JpegSession &s)
+{
+    if (setjmp(s.fatalError))
+        return false;
+    jpeg_start_decompress(&s.cinfo);
+    return true;
+}
+
+// Steps 5 and 6: the scanlines into the caller's rows (four bytes a pixel,
+// allocated for the size readHeader found), then finish.
+bool readRows(JpegSession &s, unsigned char *firstRow, long bytesPerLine)
+{
+    if (setjmp(s.fatalError))
+        return false;
+
+    // 5. The rows, straight into the picture.
+    while (s.cinfo.output_scanline < s.cinfo.output_height) {
+        JSAMPROW row = firstRow + long(s.cinfo.output_scanline) * bytesPerLine;
+        if (jpeg_read_scanlines(&s.cinfo, &row, 1) != 1)
+            break; // cannot happen with a memory source; finish reports it
+    }
+
+    // 6. Finish: reads the rest of the stream (warnings only, or fatal).
+    jpeg_finish_decompress(&s.cinfo);
+    return true;
+}
+
+// libjpeg gives CMYK as stored. Adobe's writers, the ones that add the APP14
+// marker, store it inverted: 255 means no ink.
+void convertCmykToRgb(QImage &image, bool inverted)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *in = image.scanLine(y);
+        QRgb *out = reinterpret_cast<QRgb *>(in);
+        for (int x = 0; x < image.width(); ++x, in += 4) {
+            int c = in[0], m = in[1], ye = in[2], k = in[3];
+            if (!inverted) {
+                c = 255 - c;
+                m = 255 - m;
+                ye = 255 - ye;
+                k = 255 - k;
+            }
+            out[x] = qRgb((c * k + 127) / 255, (m * k + 127) / 255, (ye * k + 127) / 255);
+        }
+    }
+}
+
+QString failureText(const JpegSession &s)
+{
+    if (s.tooManyScans)
+        return QStringLiteral("more than %1 scans").arg(MaxJpegScans);
+    if (s.errorManager.msg_code == JERR_NO_BACKING_STORE)
+        return QStringLiteral("decoding needs more than %1 MiB").arg(MaxJpegWorkBytes >> 20);
+    return QString::fromLatin1(s.message);
+}
+
+} // namespace
+
+DecodeResult decodeJpeg(QByteArrayView data)
+{
+    if (data.isEmpty())
+        return DecodeResult::failure(QStringLiteral("the file is empty"));
+
+    JpegSessionOwner owner;
+    JpegSession &s = owner.session;
+    if (!readHeader(s, reinterpret_cast<const unsigned char *>(data.data()),
+                    static_cast<unsigned long>(data.size())))
+        return DecodeResult::failure(failureText(s));
+
+    const qint64 width = s.cinfo.output_width;
+    const qint64 height = s.cinfo.output_height;
+    if (width <= 0 || height <= 0)
+        return DecodeResult::failure(QStringLiteral("the picture is empty"));
+    if (width * height > MaxPicturePixels)
+        return DecodeResult::failure(
+            QStringLiteral("%1 x %2 pixels is more than we decode").arg(width).arg(height));
+
+    if (!startDecompress(s))
+        return DecodeResult::failure(failureText(s));
+    // The rows are written four bytes a pixel into a picture of this size.
+    if (s.cinfo.output_width != width || s.cinfo.output_height != height
+        || s.cinfo.output_components != 4)
+        return DecodeResult::failure(QStringLiteral("the decoder's output is not the one asked for"));
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    if (image.isNull())
+        return DecodeResult::failure(QStringLiteral("not enough memory for the picture"));
+    if (!readRows(s, image.bits(), long(image.bytesPerLine())))
+        return DecodeResult::failure(failureText(s));
+
+    if (s.cinfo.out_color_space == JCS_CMYK)
+        convertCmykToRgb(image, s.cinfo.saw_Adobe_marker);
+    return {image, {}};
+}

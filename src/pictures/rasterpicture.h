@@ -1,0 +1,22 @@
+#pragma once
+
+#include "picture.h"
+
+#include <QImage>
+
+// A picture held as pixels, drawn smoothly scaled. The last scaled result is
+// kept, so repainting at an unchanged size costs only the blit.
+class RasterPicture : public Picture
+{
+public:
+    explicit RasterPicture(QImage image);
+
+    QSize naturalSize() const override;
+    void draw(QPainter &painter, const QRect &target) const override;
+
+private:
+    QImage m_image;
+
+    // Window thread only, as draw() is.
+    mutable QImage m_scaled;
+};

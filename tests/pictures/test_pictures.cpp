@@ -1,0 +1,183 @@
+#include "testpictures.h"
+
+#include "picturelimits.h"
+#include "pictureloader.h"
+#include "rasterpicture.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+void TestPictures::cleanupTestCase()
+{
+    for (auto it = m_corpusOutcomes.cbegin(); it != m_corpusOutcomes.cend(); ++it)
+        qInfo("corpus %s: %d loaded, %d failed", qPrintable(it.key()), it.value().first,
+              it.value().second);
+}
+
+void TestPictures::kindForName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<PictureKind>("kind");
+
+    QTest::newRow("jpg") << "a.jpg" << PictureKind::Jpeg;
+    QTest::newRow("jpeg") << "a.jpeg" << PictureKind::Jpeg;
+    QTest::newRow("upper case JPG") << "A.JPG" << PictureKind::Jpeg;
+    QTest::newRow("mixed case JpEg") << "a.JpEg" << PictureKind::Jpeg;
+    QTest::newRow("bmp") << "a.bmp" << PictureKind::Bitmap;
+    QTest::newRow("upper case BMP") << "a.BMP" << PictureKind::Bitmap;
+    QTest::newRow("emf") << "a.emf" << PictureKind::Metafile;
+    QTest::newRow("upper case WMF") << "/pics/a.WMF" << PictureKind::Metafile;
+    QTest::newRow("last extension counts") << "a.bmp.jpg" << PictureKind::Jpeg;
+    QTest::newRow("earlier extension ignored") << "a.jpg.txt" << PictureKind::Unknown;
+    QTest::newRow("png") << "a.png" << PictureKind::Unknown;
+    QTest::newRow("jpe is not jpeg") << "a.jpe" << PictureKind::Unknown;
+    QTest::newRow("no extension") << "jpg" << PictureKind::Unknown;
+    QTest::newRow("trailing dot") << "a.jpg." << PictureKind::Unknown;
+    QTest::newRow("dot in directory only") << "/pics.jpg/a" << PictureKind::Unknown;
+}
+
+void TestPictures::kindForName()
+{
+    QFETCH(QString, name);
+    QFETCH(PictureKind, kind);
+    QCOMPARE(pictureKindForName(name), kind);
+}
+
+void TestPictures::extensionDecides_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("loads");
+
+    const QString jpeg = QStringLiteral("jpeg/libjpeg-turbo/testorig.jpg");
+    const QString bmp = QStringLiteral("bmp/good/rgb24.bmp");
+    QTest::newRow("jpeg as .JPG") << jpeg << "photo.JPG" << true;
+    QTest::newRow("jpeg as .jpeg") << jpeg << "photo.jpeg" << true;
+    QTest::newRow("bitmap as .Bmp") << bmp << "picture.Bmp" << true;
+    QTest::newRow("jpeg named .bmp") << jpeg << "jpeg-named.bmp" << false;
+    QTest::newRow("bitmap named .jpg") << bmp << "bitmap-named.jpg" << false;
+    QTest::newRow("jpeg named .png") << jpeg << "jpeg-named.png" << false;
+}
+
+void TestPictures::extensionDecides()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QFETCH(bool, loads);
+
+    const QByteArray contents = readCorpusFile(source);
+    if (contents.isEmpty())
+        QSKIP("the shared corpus is not there");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+
+    const LoadResult result = loadPictureFile(file.fileName());
+    QVERIFY2(result.ok() == loads, qPrintable(result.error));
+}
+
+void TestPictures::onlyRegularFilesAreRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    // A FIFO would block a reader that opened it plainly: the test would hang.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.jpg"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(!loadPictureFile(fifo).ok());
+
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.bmp")));
+    QVERIFY(!loadPictureFile(dir.filePath(QStringLiteral("folder.bmp"))).ok());
+
+    QVERIFY(!loadPictureFile(dir.filePath(QStringLiteral("missing.jpg"))).ok());
+
+    // Sparse: costs no disk, and must not be read.
+    QFile huge(dir.filePath(QStringLiteral("huge.bmp")));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(MaxPictureFileBytes + 1));
+    huge.close();
+    const LoadResult result = loadPictureFile(huge.fileName());
+    QVERIFY(!result.ok());
+    QVERIFY2(result.error.contains(QLatin1String("larger")), qPrintable(result.error));
+}
+
+void TestPictures::corpus_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expect");
+
+    QFile inventory(corpusPath(QStringLiteral("INVENTORY.tsv")));
+    if (!inventory.open(QIODevice::ReadOnly | QIODevice::Text))
+        QSKIP("the shared corpus has no INVENTORY.tsv");
+    inventory.readLine(); // the column names
+    while (!inventory.atEnd()) {
+        const QList<QByteArray> fields = inventory.readLine().split('\t');
+        if (fields.size() < 5 || (fields[3] != "jpeg" && fields[3] != "bmp"))
+            continue;
+        QTest::newRow(fields[0].constData()) << QString::fromUtf8(fields[0])
+                                             << QString::fromUtf8(fields[4]);
+    }
+}
+
+// SHOW must load, FAIL must fail, DAMAGED may do either but must not crash
+// (the sanitizer build is what catches a bad read there). Whatever loads is
+// also drawn, scaled down and up.
+void TestPictures::corpus()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expect);
+
+    const LoadResult result = loadPictureFile(corpusPath(path));
+    auto &outcome = m_corpusOutcomes[expect];
+    ++(result.ok() ? outcome.first : outcome.second);
+
+    if (result.ok()) {
+        QVERIFY(!result.picture->naturalSize().isEmpty());
+        QImage canvas(80, 60, QImage::Format_RGB32);
+        QPainter painter(&canvas);
+        result.picture->draw(painter, QRect(0, 0, 80, 60));
+        result.picture->draw(painter, QRect(10, 10, 3, 2));
+        QVERIFY(result.error.isEmpty());
+    } else {
+        QVERIFY(!result.error.isEmpty());
+    }
+
+    if (expect == QLatin1String("SHOW"))
+        QVERIFY2(result.ok(), qPrintable(result.error));
+    else if (expect == QLatin1String("FAIL"))
+        QVERIFY2(!result.ok(), "a file the corpus marks FAIL loaded");
+}
+
+void TestPictures::drawStretchesIntoTarget()
+{
+    QImage source(2, 1, QImage::Format_RGB32);
+    source.setPixel(0, 0, qRgb(255, 0, 0));
+    source.setPixel(1, 0, qRgb(0, 0, 255));
+    const RasterPicture picture(source);
+    QCOMPARE(picture.naturalSize(), QSize(2, 1));
+
+    // The same picture at changing sizes: a kept result must never be
+    // drawn at a size it was not made for.
+    for (const QSize size : {QSize(40, 20), QSize(40, 20), QSize(8, 30), QSize(2, 1), QSize(40, 20)}) {
+        QImage canvas(60, 40, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        {
+            QPainter painter(&canvas);
+            picture.draw(painter, QRect(QPoint(5, 5), size));
+        }
+        const int midY = 5 + size.height() / 2;
+        QCOMPARE(canvas.pixel(5, midY), qRgb(255, 0, 0));
+        QCOMPARE(canvas.pixel(5 + size.width() - 1, midY), qRgb(0, 0, 255));
+        QCOMPARE(canvas.pixel(5 + size.width(), midY), qRgb(255, 255, 255));
+        QCOMPARE(canvas.pixel(5, 5 + size.height()), qRgb(255, 255, 255));
+    }
+}
+
+QTEST_MAIN(TestPictures)
