@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -131,6 +132,9 @@ QToolButton *MainWindow::button(const char *name) const
 void MainWindow::connectShow()
 {
     connect(m_tbOpen, &QToolButton::clicked, this, &MainWindow::tbOpenClick);
+    // The Open button's tooltip and the Guide promise this key.
+    auto *openKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(openKey, &QShortcut::activated, this, &MainWindow::tbOpenClick);
     connect(m_tbBye, &QToolButton::clicked, this, &QWidget::close);
     connect(m_tbPlay, &QToolButton::clicked, &m_show, &Slideshow::PlayPause);
     connect(m_tbPrev, &QToolButton::clicked, &m_show, &Slideshow::Previous);

@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "picturepanel.h"
 #include "placement.h"
+#include "programwindows.h"
 #include "slideshow.h"
 
 #include <QApplication>
@@ -40,20 +41,17 @@ void touch(const QString &path)
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
-// The program's two windows around one slideshow, as the program wires them.
+// The program's windows around one slideshow, wired as the program wires them.
 struct Program
 {
     Slideshow show{fakeLoad};
-    MainWindow main{show};
-    FullWindow full{show, main};
+    ProgramWindows windows{show};
+    MainWindow &main = windows.mainWindow;
+    FullWindow &full = windows.fullWindow;
 
     explicit Program(const QStringList &arguments)
     {
-        QObject::connect(&show, &Slideshow::windowsChanged, &main, [this] {
-            full.setVisible(show.fullVisible());
-            main.setVisible(show.mainVisible());
-        });
-        full.resize(1024, 768);
+        full.setGeometry(0, 0, 1024, 768);
         show.FormCreate(arguments, "/", false, {"/"});
         show.Timer1Timer();
     }

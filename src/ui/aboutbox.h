@@ -1,0 +1,58 @@
+#pragma once
+
+#include "pausingdialog.h"
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QUrl;
+
+// The address the About dialog offers for comments. A neutral project
+// address: the dialog opens "mailto:" + this.
+inline constexpr char ContactAddress[] = "vistrel@example.org";
+
+// The About dialog: the emblem, the program's name and version, the
+// copyright line and the contact link. Its texts follow the show's language
+// at the moment it opens; the show is paused while it is open.
+class AboutBox : public PausingDialog
+{
+    Q_OBJECT
+
+public:
+    // Hands a URL to the desktop (the user's mail program for "mailto:").
+    using UrlOpener = std::function<bool(const QUrl &url)>;
+
+    AboutBox(Slideshow &show, QWidget *owner);
+
+    // Tests put a seam here instead of the desktop's URL handler.
+    void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createPanel();
+    void retranslate(bool chinese);
+    void sizeToText(QLabel *label, int maxWidth);
+
+    void CommentsClick();
+    void CommentsMouseMove();
+    void WWWClick();
+    void WWWMouseMove();
+    void Panel1MouseMove();
+
+    UrlOpener m_openUrl;
+    QFrame *m_panel1 = nullptr;
+    QWidget *m_programIcon = nullptr;
+    QLabel *m_productName = nullptr;
+    QLabel *m_version = nullptr;
+    QLabel *m_copyright = nullptr;
+    QLabel *m_email = nullptr;
+    QLabel *m_comments = nullptr;
+    QLabel *m_internet = nullptr;
+    QLabel *m_www = nullptr;
+    QPushButton *m_okButton = nullptr;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "pausingdialog.h"
+
+class QPlainTextEdit;
+
+// The Guide: a read-only text with the program's introduction, its use,
+// the command-line switches and the shortcut keys, in English and Chinese.
+// It has no buttons; the close box or Escape closes it. The show is paused
+// while it is open.
+class GuideForm : public PausingDialog
+{
+    Q_OBJECT
+
+public:
+    // Where the Guide opens: its top-left corner on the screen.
+    static constexpr QPoint DesignPosition{261, 122};
+
+    GuideForm(Slideshow &show, QWidget *owner);
+
+    QPlainTextEdit *memo() const { return m_memo1; }
+
+    // The text it shows, one line per paragraph.
+    static QString guideText();
+
+private:
+    QPlainTextEdit *m_memo1 = nullptr;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "fullwindow.h"
+#include "mainwindow.h"
+#include "popupmenu.h"
+#include "screensaverinhibitor.h"
+
+#include <QStringList>
+
+class Slideshow;
+
+// The program's windows around one slideshow, wired as the program runs
+// them: exactly the windows the slideshow asks for are on screen, errors
+// are reported in a message box, the menu serves both windows, and the
+// screen saver is held off while a show plays full screen.
+class ProgramWindows : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProgramWindows(Slideshow &show);
+
+    // The start-up sequence, then the one-shot timer that settles which
+    // window stays visible.
+    void start(const QStringList &arguments, const QString &workingDirectory, bool chinese,
+               const QStringList &roots);
+
+    MainWindow mainWindow;
+    FullWindow fullWindow;
+    PopupMenu menu;
+
+private:
+    void syncWindows();
+
+    Slideshow &m_show;
+    ScreenSaverInhibitor m_screenSaver;
+};
