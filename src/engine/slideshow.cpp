@@ -313,6 +313,22 @@ void Slideshow::leaveFullScreen()
     ShowCurrent();
 }
 
+// --- Dialogs ----------------------------------------------------------------
+
+bool Slideshow::pauseForDialog()
+{
+    const bool saved = m_playing;
+    m_playing = false;
+    emit playControlsChanged();
+    return saved;
+}
+
+void Slideshow::resumeAfterDialog(bool savedPlaying)
+{
+    m_playing = savedPlaying;
+    emit playControlsChanged();
+}
+
 // --- Languages --------------------------------------------------------------
 
 void Slideshow::ApplyLanguage(bool chinese)

@@ -93,6 +93,13 @@ public:
     void folderChosen(const QString &path);
     void folderDialogCancelled(bool wasPlaying);
 
+    // --- Dialogs ----------------------------------------------------------
+    // While the About or Guide dialog is open the show does not advance; the
+    // play button's face and the status line stay as they are. Returns the
+    // play state to give back when the dialog closes.
+    bool pauseForDialog();
+    void resumeAfterDialog(bool savedPlaying);
+
     // --- Languages --------------------------------------------------------
     void ApplyLanguage(bool chinese);
     void InterfaceClick();
