@@ -13,41 +13,53 @@
 
 namespace {
 
-struct AboutTexts
+// The dialog's texts, set as it opens, one row per target; a null target is
+// the caption. The English prompt's spelling is the program's own and stays.
+struct AboutText
 {
-    const char *caption;
-    const char *productName;
-    const char *version;
-    const char *copyright;
-    const char *email;
-    const char *internet;
-    const char *www;
+    const char *target;
+    const char *english;
+    const char *chinese;
 };
 
-// The dialog's own texts, set as it opens. The English prompt's spelling is
-// the program's own and stays.
-constexpr AboutTexts EnglishTexts{
-    "About Vistrel",
-    "Vistrel",
-    "Version1.01",
-    "Copyright (C) 2026 the Vistrel developers",
-    "If you like this program or have comments plese email",
-    "WWW:",
-    "Not available. Please email",
+constexpr AboutText AboutTexts[] = {
+    {nullptr, "About Vistrel", "关于维斯卓"},
+    {"ProductName", "Vistrel", "维斯卓(Vistrel)"},
+    {"Version", "Version1.01", "版本号：1.01"},
+    {"Copyright", "Copyright (C) 2026 the Vistrel developers", "版权所有 (C) 2026 Vistrel 开发者"},
+    {"email", "If you like this program or have comments plese email", "电子邮件:"},
+    {"Comments", ContactAddress, ContactAddress},
+    {"internet", "WWW:", "互联网址:"},
+    {"WWW", "Not available. Please email", "暂时没有"},
 };
-constexpr AboutTexts ChineseTexts{
-    "关于维斯卓",
-    "维斯卓(Vistrel)",
-    "版本号：1.01",
-    "版权所有 (C) 2026 Vistrel 开发者",
-    "电子邮件:",
-    "互联网址:",
-    "暂时没有",
+
+// The labels of the panel as designed: a width of 0 sizes the label to its
+// text; the others keep their width.
+struct LabelPlace
+{
+    const char *name;
+    QPoint topLeft;
+    int width;
+    int pixelSize;
+};
+
+constexpr LabelPlace LabelPlaces[] = {
+    {"ProductName", {108, 20}, 228, 14},
+    {"Version", {108, 49}, 228, 14},
+    {"Copyright", {9, 92}, 307, 14},
+    {"email", {9, 120}, 0, 13},
+    {"Comments", {87, 144}, 0, 15},
+    {"internet", {9, 168}, 71, 14},
+    {"WWW", {87, 168}, 194, 14},
 };
 
 const QColor LinkColour(0x00, 0x00, 0xff);
 const QColor TextColour(0x00, 0x00, 0x00);
 const QColor PromptColour(0x00, 0x80, 0x80);
+
+// The labels keep this far from the panel's right edge, as from its left.
+constexpr int PanelMargin = 9;
+constexpr int MinPixelSize = 9;
 
 // The emblem, drawn as a vector at whatever size the dialog gives it, so it
 // stays sharp when stretched and at every device pixel ratio.
@@ -80,6 +92,7 @@ QLabel *addLabel(QWidget *parent, const char *name)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -106,11 +119,11 @@ AboutBox::AboutBox(Slideshow &show, QWidget *owner)
 
     createPanel();
 
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
-    m_okButton->setObjectName(QStringLiteral("OKButton"));
-    m_okButton->setGeometry(137, 222, 92, 30);
-    m_okButton->setDefault(true);
-    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("OKButton"));
+    okButton->setGeometry(137, 222, 92, 30);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     retranslate(show.Chinese());
 }
@@ -129,78 +142,70 @@ void AboutBox::createPanel()
     m_panel1->setMouseTracking(true);
     m_panel1->installEventFilter(this);
 
-    m_programIcon = new EmblemView(m_panel1);
-    m_programIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    m_programIcon->setGeometry(9, 10, 80, 70);
+    auto *programIcon = new EmblemView(m_panel1);
+    programIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    programIcon->setGeometry(9, 10, 80, 70);
 
-    m_productName = addLabel(m_panel1, "ProductName");
-    m_version = addLabel(m_panel1, "Version");
-    m_copyright = addLabel(m_panel1, "Copyright");
-
-    m_email = addLabel(m_panel1, "email");
-    QFont promptFont = font();
-    promptFont.setPixelSize(13);
-    m_email->setFont(promptFont);
+    for (const LabelPlace &place : LabelPlaces)
+        addLabel(m_panel1, place.name);
+    m_email = label("email");
+    m_comments = label("Comments");
+    m_www = label("WWW");
     setTextColour(m_email, PromptColour);
-
-    m_comments = addLabel(m_panel1, "Comments");
-    QFont linkFont = font();
-    linkFont.setPixelSize(15);
-    m_comments->setFont(linkFont);
     m_comments->setWordWrap(true);
 
-    m_internet = addLabel(m_panel1, "internet");
-    m_www = addLabel(m_panel1, "WWW");
-
+    // Moves over the emblem and the other labels reach the panel, so that
+    // coming off a link onto any of them turns the link black again.
+    for (QWidget *child : m_panel1->findChildren<QWidget *>())
+        child->setMouseTracking(true);
     for (QLabel *link : {m_comments, m_www}) {
         setTextColour(link, TextColour);
         link->setCursor(Qt::PointingHandCursor);
-        link->setMouseTracking(true);
         link->installEventFilter(this);
     }
 }
 
-void AboutBox::retranslate(bool chinese)
+QLabel *AboutBox::label(const char *name) const
 {
-    const AboutTexts &t = chinese ? ChineseTexts : EnglishTexts;
-    setWindowTitle(QString::fromUtf8(t.caption));
-    m_productName->setText(QString::fromUtf8(t.productName));
-    m_version->setText(QString::fromUtf8(t.version));
-    m_copyright->setText(QString::fromUtf8(t.copyright));
-    m_email->setText(QString::fromUtf8(t.email));
-    m_comments->setText(QLatin1String(ContactAddress));
-    m_internet->setText(QString::fromUtf8(t.internet));
-    m_www->setText(QString::fromUtf8(t.www));
-
-    // Labels given a width keep it; the others size to their text.
-    const auto place = [](QLabel *label, int left, int top, int width) {
-        label->setGeometry(left, top, width, label->sizeHint().height());
-    };
-    place(m_productName, 108, 20, 228);
-    place(m_version, 108, 49, 228);
-    place(m_copyright, 9, 92, 307);
-    place(m_internet, 9, 168, 71);
-    place(m_www, 87, 168, 194);
-    m_email->move(9, 120);
-    sizeToText(m_email, m_panel1->width() - 2 * 9);
-    m_comments->move(87, 144);
-    sizeToText(m_comments, m_panel1->width() - 87 - 9);
+    return m_panel1->findChild<QLabel *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
 
-void AboutBox::sizeToText(QLabel *label, int maxWidth)
+void AboutBox::retranslate(bool chinese)
 {
-    // A wrapping label keeps its text on one line while it fits and grows
-    // downwards when it does not.
-    const int width = std::min(label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin() + 1,
-                               maxWidth);
-    const int height = label->wordWrap() ? label->heightForWidth(width) : label->sizeHint().height();
-    label->resize(width, height);
+    for (const AboutText &row : AboutTexts) {
+        const QString text = QString::fromUtf8(chinese ? row.chinese : row.english);
+        if (row.target)
+            label(row.target)->setText(text);
+        else
+            setWindowTitle(text);
+    }
+    for (const LabelPlace &place : LabelPlaces)
+        placeLabel(label(place.name), place.topLeft, place.width, place.pixelSize);
+}
+
+void AboutBox::placeLabel(QLabel *label, QPoint topLeft, int width, int pixelSize)
+{
+    const int room = width > 0 ? width : m_panel1->width() - PanelMargin - topLeft.x();
+    // The design's sizes were made for a narrow Windows font; a wider
+    // stand-in would cut a long line off, so it is set a little smaller
+    // until it fits. A wrapping label grows downwards instead.
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    while (!label->wordWrap() && pixelSize > MinPixelSize
+           && QFontMetrics(font).horizontalAdvance(label->text()) > room)
+        font.setPixelSize(--pixelSize);
+    label->setFont(font);
+
+    const int textWidth = label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin() + 1;
+    const int labelWidth = width > 0 ? width : std::min(textWidth, room);
+    const int height = label->wordWrap() ? label->heightForWidth(labelWidth) : label->sizeHint().height();
+    label->setGeometry(QRect(topLeft, QSize(labelWidth, height)));
 }
 
 void AboutBox::showEvent(QShowEvent *event)
 {
     // Each opening takes the language the show has now.
-    retranslate(show().Chinese());
+    retranslate(slideshow().Chinese());
     PausingDialog::showEvent(event);
 }
 

@@ -6,7 +6,6 @@
 
 class QFrame;
 class QLabel;
-class QPushButton;
 class QUrl;
 
 // The address the About dialog offers for comments. A neutral project
@@ -35,8 +34,9 @@ protected:
 
 private:
     void createPanel();
+    QLabel *label(const char *name) const;
     void retranslate(bool chinese);
-    void sizeToText(QLabel *label, int maxWidth);
+    void placeLabel(QLabel *label, QPoint topLeft, int width, int pixelSize);
 
     void CommentsClick();
     void CommentsMouseMove();
@@ -46,13 +46,7 @@ private:
 
     UrlOpener m_openUrl;
     QFrame *m_panel1 = nullptr;
-    QWidget *m_programIcon = nullptr;
-    QLabel *m_productName = nullptr;
-    QLabel *m_version = nullptr;
-    QLabel *m_copyright = nullptr;
     QLabel *m_email = nullptr;
     QLabel *m_comments = nullptr;
-    QLabel *m_internet = nullptr;
     QLabel *m_www = nullptr;
-    QPushButton *m_okButton = nullptr;
 };

@@ -20,7 +20,7 @@ public:
     bool SavedPlaying() const { return m_savedPlaying; }
 
 protected:
-    Slideshow &show() const { return m_show; }
+    Slideshow &slideshow() const { return m_show; }
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -1,5 +1,6 @@
 #include "programwindows.h"
 
+#include "dialogs.h"
 #include "errorreport.h"
 #include "picturepanel.h"
 #include "slideshow.h"
@@ -11,7 +12,10 @@
 ProgramWindows::ProgramWindows(Slideshow &show)
     : mainWindow(show),
       fullWindow(show, mainWindow),
-      menu(show, PopupMenu::Hooks{{}, {}, [this] { mainWindow.close(); }}, &mainWindow),
+      menu(show,
+           PopupMenu::Hooks{[this] { About1Click(m_show, &mainWindow); }, [this] { GuideClick(m_show, &mainWindow); },
+                            [this] { mainWindow.close(); }},
+           &mainWindow),
       m_show(show)
 {
     menu.attachMenu(mainWindow.picturePanel());

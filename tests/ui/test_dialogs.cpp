@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
 
@@ -291,11 +292,14 @@ void TestDialogs::pauseWhileOpen()
     case CloseWay::OkButton:
         QTest::mouseClick(dialog->findChild<QPushButton *>("OKButton"), Qt::LeftButton);
         break;
-    case CloseWay::Escape:
-        QTest::keyClick(kind == Kind::Guide ? static_cast<QWidget *>(static_cast<GuideForm *>(dialog.get())->memo())
-                                            : dialog->findChild<QPushButton *>("OKButton"),
-                        Qt::Key_Escape);
+    case CloseWay::Escape: {
+        // The key goes to the control with the focus: the memo or the button.
+        QWidget *focus = dialog->findChild<QPlainTextEdit *>();
+        if (!focus)
+            focus = dialog->findChild<QPushButton *>("OKButton");
+        QTest::keyClick(focus, Qt::Key_Escape);
         break;
+    }
     case CloseWay::CloseBox:
         dialog->close();
         break;
@@ -401,24 +405,30 @@ void TestDialogs::menuCommands()
 {
     QFETCH(Kind, kind);
     Program p(m_dir->path(), false);
-    p.show.PlayPause();
     QVERIFY(p.show.Playing());
 
     QPointer<QWidget> seen;
+    QString seenName;
+    bool owned = false;
     bool pausedMeanwhile = false;
     // The command returns only when the dialog has closed: act from inside
     // its modal loop.
     QTimer::singleShot(0, &p.owner, [&] {
         seen = QApplication::activeModalWidget();
+        if (!seen)
+            return;
+        seenName = seen->objectName();
+        owned = seen->parentWidget() == &p.owner;
         pausedMeanwhile = !p.show.Playing();
-        if (seen)
-            seen->close();
+        seen->close();
     });
     if (kind == Kind::About)
         About1Click(p.show, &p.owner);
     else
         GuideClick(p.show, &p.owner);
 
+    QCOMPARE(seenName, kind == Kind::About ? QStringLiteral("TAboutBox") : QStringLiteral("TGuideForm"));
+    QVERIFY(owned);
     QVERIFY(pausedMeanwhile);
     QVERIFY(p.show.Playing());
     // A new dialog each time, owned by the window, released once closed.
