@@ -31,8 +31,8 @@ public:
 
     // The subdirectories of directory in the order the file system yields
     // them, skipping any already reached in this scan. Also remembers the
-    // picture names it sees there, so that pictures() on the same directory
-    // need not read it again. Returns false (and an empty list) if the
+    // picture names it sees there, so that pictures() or appendPictures() on
+    // the same directory need not read it again. Returns false (and an empty list) if the
     // directory cannot be read.
     bool subdirectories(const QString &directory, QStringList *names, QString *error);
 
@@ -40,6 +40,12 @@ public:
     // the user's locale) with exact comparison as the tie-break so the order
     // is total. Returns false (and an empty list) if it cannot be read.
     bool pictures(const QString &directory, QStringList *names, QString *error);
+
+    // Appends prefix + name for every picture of directory to paths, in the
+    // order of pictures(). A scan builds its playlist with this: one string
+    // per picture rather than a name and then a joined path. Appends nothing
+    // and returns false if the directory cannot be read.
+    bool appendPictures(const QString &directory, const QString &prefix, QStringList *paths, QString *error);
 
     // Sorts texts (names, or the directory paths of a scan) in the order
     // pictures() gives, at a fraction of the cost of sorting with

@@ -260,23 +260,17 @@ void MainWindow::FormKeyUp(int key)
     }
 }
 
-void MainWindow::keyReleaseEvent(QKeyEvent *event)
-{
-    QMainWindow::keyReleaseEvent(event);
-}
-
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // The window previews every key release of its own widgets, once per
-    // key: a key that travels up to the parents passes here again.
+    // The window previews every key release of its own widgets. A key goes
+    // first to the focus widget and then, while ignored, up to its parents,
+    // passing here each time: only its first stop counts.
     if (event->type() == QEvent::KeyRelease) {
-        static const QEvent *lastSeen = nullptr;
         auto *widget = qobject_cast<QWidget *>(watched);
         auto *key = static_cast<QKeyEvent *>(event);
-        if (widget && widget->window() == this && event != lastSeen && !key->isAutoRepeat()) {
-            lastSeen = event;
+        QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (widget && widget == first && widget->window() == this && !key->isAutoRepeat())
             FormKeyUp(key->key());
-        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

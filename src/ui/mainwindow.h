@@ -38,7 +38,6 @@ public:
     void FormKeyUp(int key);
 
 protected:
-    void keyReleaseEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

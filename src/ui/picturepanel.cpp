@@ -36,7 +36,7 @@ void PicturePanel::paintEvent(QPaintEvent *)
 
     if (m_bevel) {
         // Raised outer, lowered inner edge.
-        const QRect outer = rect().adjusted(0, 0, -1, -1);
+        const QRect outer = rect();
         const QRect inner = outer.adjusted(1, 1, -1, -1);
         const QColor light = palette().color(QPalette::Light);
         const QColor dark = palette().color(QPalette::Dark);

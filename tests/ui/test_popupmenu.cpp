@@ -229,6 +229,13 @@ void TestPopupMenu::arrowKeys()
     QCOMPARE(p.show.interval(), 4);
     QTest::keyClick(p.panel(), Qt::Key_Down, Qt::ControlModifier);
     QCOMPARE(p.show.interval(), 3);
+    // Every release counts, not only the first of the run.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(p.panel(), Qt::Key_Up);
+    QCOMPARE(p.show.interval(), 6);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(p.panel(), Qt::Key_Down);
+    QCOMPARE(p.show.interval(), 3);
     QVERIFY(p.panel()->hasFocus());
 
     // A held Right arrow steps once per repeat.

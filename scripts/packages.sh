@@ -1,0 +1,47 @@
+# shellcheck shell=bash disable=SC2034
+# Debian 12 packages Vistrel needs, in one place; sourced by ./run and ./test.
+
+# To build and run the program.
+VISTREL_RUN_PACKAGES=(
+    build-essential cmake
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+    qt6-wayland                    # a Wayland desktop without X
+    libjpeg62-turbo-dev
+    fonts-liberation2 fonts-dejavu-core fonts-comic-neue # the Windows fonts' stand-ins
+    fonts-noto-cjk                 # the Chinese texts
+)
+
+# To run the tests as well: the end-to-end test's X server, input and screen reading.
+VISTREL_TEST_PACKAGES=(
+    xvfb xauth xdotool imagemagick
+    dbus                           # a private session bus for the screen-saver test
+)
+
+# vistrel_install PACKAGE...: installs those that are not installed yet.
+vistrel_install() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed \
+            || missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" != 0 ]; then
+        command -v sudo >/dev/null || { echo "Need root (or sudo) to install: ${missing[*]}" >&2; return 1; }
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update </dev/null
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+}
+
+# The build folder: VISTREL_BUILD_DIR, relative to the project unless absolute.
+vistrel_build_dir() {
+    local dir=${VISTREL_BUILD_DIR:-build}
+    case "$dir" in
+        /*) echo "$dir" ;;
+        *) echo "$VISTREL_ROOT/$dir" ;;
+    esac
+}

@@ -1,0 +1,514 @@
+#!/usr/bin/env bash
+# End-to-end: the real program in a real X window on its own Xvfb, driven
+# with real clicks and keys (xdotool), judged by what is on the screen.
+#
+# usage: e2e_slideshow.sh CASE PROGRAM SAMPLES_DIR ARTIFACT_DIR
+#   CASE: english (play, navigate, keys, full screen, Bye) or chinese (title)
+#
+# The pictures are told apart by the colour around their centre, which the
+# bundled samples keep distinct and free of text; the expected colours are
+# read from the files themselves, not written down here.
+#
+# Exit 0: passed; 1: failed (a screenshot is kept in ARTIFACT_DIR);
+# 77: a tool is missing, so the test is skipped.
+set -uo pipefail
+
+CASE=${1:?case}
+PROGRAM=${2:?program}
+SAMPLES=${3:?samples folder}
+ARTIFACTS=${4:?artifact folder}
+
+SKIP=77
+
+# --- tools -------------------------------------------------------------------
+
+skip() { echo "SKIP: $*"; exit "$SKIP"; }
+
+for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || skip "$tool not found (Debian: xvfb, xdotool, imagemagick)"
+done
+# Some machines put a stand-in named convert ahead of ImageMagick's on PATH.
+CONVERT=convert
+[ -x /usr/bin/convert ] && CONVERT=/usr/bin/convert
+"$CONVERT" -version 2>/dev/null | grep -q ImageMagick || skip "ImageMagick's convert not found"
+[ -x "$PROGRAM" ] || { echo "FAIL: no program at $PROGRAM"; exit 1; }
+# The program runs in a folder of its own.
+PROGRAM=$(realpath "$PROGRAM")
+SAMPLES=$(realpath "$SAMPLES")
+mkdir -p "$ARTIFACTS"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/vistrel-e2e.XXXXXX")
+XVFB_PID=
+APP_PID=
+SHOT=$WORK/shot.png
+
+cleanup() {
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+now_ms() { date +%s%3N; }
+
+# poll SECONDS COMMAND...: runs COMMAND every 100 ms until it succeeds;
+# fails once SECONDS have passed.
+poll() {
+    local deadline=$(( $(now_ms) + $1 * 1000 ))
+    shift
+    until "$@"; do
+        (( $(now_ms) < deadline )) || return 1
+        sleep 0.1
+    done
+}
+
+STEP=start
+fail() {
+    local kept=$ARTIFACTS/e2e-failure-$CASE-$STEP.png
+    echo "FAIL [$STEP]: $*"
+    if [ -n "$XVFB_PID" ] && import -window root "$kept" 2>/dev/null; then
+        echo "  the screen at the failure is kept as $kept"
+    fi
+    if [ -s "$WORK/program.log" ]; then
+        echo "  the program said:"
+        sed 's/^/    /' "$WORK/program.log"
+    fi
+    exit 1
+}
+
+step() { STEP=$1; echo "-- $1"; }
+
+# --- the X server --------------------------------------------------------------
+
+start_xvfb() {
+    # -displayfd lets the server pick a free display and say which, once it
+    # accepts connections.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+        3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    poll 15 test -s "$WORK/display" || { cat "$WORK/xvfb.log"; XVFB_PID=; fail "Xvfb did not start"; }
+    DISPLAY=:$(head -n1 "$WORK/display")
+    export DISPLAY
+    echo "Xvfb on $DISPLAY"
+}
+
+# --- the program ---------------------------------------------------------------
+
+# start_program LOCALE SWITCHES...
+start_program() {
+    local locale=$1
+    shift
+    mkdir -p "$WORK/runtime"
+    chmod 700 "$WORK/runtime"
+    (cd "$WORK" && exec env -u LANGUAGE -u LC_MESSAGES QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" \
+        LC_ALL="$locale" LANG="$locale" "$PROGRAM" "$@" >"$WORK/program.log" 2>&1) &
+    APP_PID=$!
+}
+
+running() { kill -0 "$APP_PID" 2>/dev/null; }
+
+main_window_shown() {
+    running || fail "the program ended before showing its window"
+    WIN=$(xdotool search --onlyvisible --pid "$APP_PID" --name 'Vistrel' 2>/dev/null | head -n1)
+    [ -n "$WIN" ]
+}
+
+# Sets WX WY WW WH: the window's place and size on the screen (no window
+# manager, so the window is its client area).
+window_geometry() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$WIN" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
+    WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+}
+
+wait_main_window() {
+    poll 20 main_window_shown || fail "no window within 20 s"
+    window_geometry
+}
+
+# The layout of the main window, relative to its client area's top left:
+# two tool bars of fixed-size controls above the picture panel, which spans
+# the width; the status bar below it, as high as its font needs (measured).
+PANEL_TOP=88
+PANEL_H=420
+BTN_ROW1=21
+BTN_ROW2=65
+declare -A BUTTON_X=([tbOpen]=47 [tbBye]=600 [tbPlay]=146 [tbPrev]=241 [tbNext]=329
+                     [tbSubDir]=417 [tbRand]=512 [tbFullScr]=607)
+INTERVAL_BOX="70x22+8+56" # the number in edInterval, as a crop geometry
+
+click() { # click BUTTON
+    local row=$BTN_ROW2
+    [ "$1" = tbOpen ] || [ "$1" = tbBye ] && row=$BTN_ROW1
+    xdotool mousemove $((WX + BUTTON_X[$1])) $((WY + row)) click 1
+}
+
+# Keys go where the pointer is: park it on the panel, off the buttons.
+pointer_on_panel() { xdotool mousemove $((WX + 40)) $((WY + PANEL_TOP + 30)); }
+
+# --- reading the screen --------------------------------------------------------
+
+shoot() { import -window root "$SHOT" 2>/dev/null || fail "no screenshot"; }
+
+# mean_rgb IMAGE W H X Y: the mean colour of a region, as "r g b" (0..255).
+mean_rgb() {
+    "$CONVERT" "$1" -crop "$2x$3+$4+$5" +repage -scale '1x1!' \
+        -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' info:
+}
+
+# pixels IMAGE X Y [X Y ...]: one "r g b" line per point.
+pixels() {
+    local image=$1 format=
+    shift
+    while (($#)); do
+        format+="%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] %[fx:int(255*p{$1,$2}.b+0.5)]\n"
+        shift 2
+    done
+    "$CONVERT" "$image" -format "$format" info:
+}
+
+# The pictures of the test folder, in the order the program must play them.
+# A text file named .jpg is a broken picture: the program shows a message.
+ORDER=(01-dawn.jpg 02-sea.jpg 03-broken.jpg 04-dusk.bmp 05-field.bmp)
+declare -A EXPECTED # name -> "r g b" around the picture's centre
+
+make_folder() {
+    PICS=$WORK/pictures
+    mkdir -p "$PICS"
+    local name
+    for name in "${ORDER[@]}"; do
+        if [ "$name" = 03-broken.jpg ]; then
+            printf 'This is not a picture.\n' >"$PICS/$name"
+            continue
+        fi
+        cp "$SAMPLES/$name" "$PICS/$name" || fail "sample $name missing in $SAMPLES"
+        EXPECTED[$name]=$("$CONVERT" "$PICS/$name" -gravity center -crop '2%x2%+0+0' +repage -scale '1x1!' \
+            -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' info:)
+    done
+}
+
+distance() { # distance "r g b" "r g b": squared
+    local a b
+    read -ra a <<<"$1"
+    read -ra b <<<"$2"
+    echo $(( (a[0]-b[0])**2 + (a[1]-b[1])**2 + (a[2]-b[2])**2 ))
+}
+
+# shown "CX CY": which of ORDER the screenshot shows centred at (CX, CY):
+# the picture whose centre colour is nearest (and near enough), "broken" for
+# the red bad-file message on black, else "unknown".
+shown() {
+    local cx cy best=unknown best_d=$(( 45 * 45 )) name d seen
+    read -r cx cy <<<"$1"
+    seen=$(mean_rgb "$SHOT" 8 8 $((cx - 4)) $((cy - 4)))
+    for name in "${!EXPECTED[@]}"; do
+        d=$(distance "$seen" "${EXPECTED[$name]}")
+        (( d < best_d )) && best=$name best_d=$d
+    done
+    if [ "$best" = unknown ]; then
+        # The message is centred in the panel: a band across the middle is
+        # black, with some red lettering.
+        local band="400x40+$((cx - 200))+$((cy - 20))" red black
+        red=$("$CONVERT" "$SHOT" -crop "$band" +repage -fx 'r>0.7 && g<0.3 && b<0.3' -format '%[fx:mean]' info:)
+        black=$("$CONVERT" "$SHOT" -crop "$band" +repage -fx 'r+g+b<0.15' -format '%[fx:mean]' info:)
+        awk -v r="$red" -v k="$black" 'BEGIN { exit !(r > 0.02 && k > 0.6) }' && best=03-broken.jpg
+    fi
+    echo "$best"
+}
+
+panel_centre() { echo $((WX + WW / 2)) $((WY + PANEL_TOP + PANEL_H / 2)); }
+
+# The panel ends where the status bar begins: going up from the window's
+# bottom edge, the first row that is not the status bar's colour. The column
+# is right of the status text and left of the size grip.
+measure_panel() {
+    local bottom
+    bottom=$("$CONVERT" "$SHOT" -crop "1x$((WH - PANEL_TOP))+$((WX + WW - 24))+$((WY + PANEL_TOP))" +repage \
+        -depth 8 txt:- | awk -F'[^0-9]+' 'NR > 1 { c[$2] = $3 " " $4 " " $5; n = $2 }
+        END {
+            split(c[n], bar, " ")
+            for (y = n; y >= 0; y--) {
+                split(c[y], p, " ")
+                d = (p[1] - bar[1])^2 + (p[2] - bar[2])^2 + (p[3] - bar[3])^2
+                if (d > 300) { print y; exit }
+            }
+        }')
+    [ -n "$bottom" ] || fail "cannot find the panel's bottom edge"
+    PANEL_H=$((bottom + 1))
+    echo "   the panel is ${WW}x$PANEL_H at 0, $PANEL_TOP"
+}
+
+# The placement rule: a picture that fits keeps its size, one that does not
+# is fitted keeping its shape; centred either way. Prints "left top w h".
+place() { # place w h W H
+    awk -v w="$1" -v h="$2" -v W="$3" -v H="$4" 'BEGIN {
+        if (W >= w && H >= h) { print int((W - w) / 2), int((H - h) / 2), w, h; exit }
+        r = w / h; R = W / H
+        if (r == R) { print 0, 0, W, H; exit }
+        if (r > R) { ph = W / r; print 0, int((H - ph) * 0.5), W, int(ph); exit }
+        pw = H * r; print int((W - pw) * 0.5), 0, int(pw), H
+    }'
+}
+
+expect_main_place() { # expect_main_place W H: the picture's natural size
+    local p
+    read -ra p <<<"$(place "$1" "$2" "$WW" "$PANEL_H")"
+    expect_place $((WX + p[0])) $((WY + PANEL_TOP + p[1])) "${p[2]}" "${p[3]}" "$WX" $((WY + PANEL_TOP)) "$WW" "$PANEL_H"
+}
+
+# main_shows NAME: true once the main window's panel shows NAME.
+main_shows() {
+    shoot
+    SHOWN=$(shown "$(panel_centre)")
+    [ "$SHOWN" = "$1" ]
+}
+
+expect_main() { # expect_main NAME WHY
+    poll 5 main_shows "$1" || fail "expected $1 ($2), the screen shows $SHOWN"
+    echo "   shows $1"
+}
+
+index_of() {
+    local i
+    for i in "${!ORDER[@]}"; do [ "${ORDER[$i]}" = "$1" ] && echo "$i" && return; done
+    echo -1
+}
+after() { echo "${ORDER[$(( ($(index_of "$1") + 1) % ${#ORDER[@]} ))]}"; }
+before() { echo "${ORDER[$(( ($(index_of "$1") + ${#ORDER[@]} - 1) % ${#ORDER[@]} ))]}"; }
+
+is_black() { local c; read -ra c <<<"$1"; (( c[0] + c[1] + c[2] < 40 )); }
+
+# expect_place LEFT TOP WIDTH HEIGHT FRAME_LEFT FRAME_TOP FRAME_W FRAME_H:
+# the picture covers exactly the rectangle (screen coordinates): just inside
+# each edge is picture, just outside is the black of the frame. An edge that
+# lies on the frame's edge has no outside to look at.
+expect_place() {
+    local l=$1 t=$2 w=$3 h=$4 fl=$5 ft=$6 fw=$7 fh=$8
+    local right=$((l + w - 1)) bottom=$((t + h - 1)) mx=$((l + w / 2)) my=$((t + h / 2))
+    local inside outside=() colour
+    inside=$(pixels "$SHOT" $((l + 2)) "$my" $((right - 2)) "$my" "$mx" $((t + 2)) "$mx" $((bottom - 2)))
+    while read -r colour; do
+        is_black "$colour" && fail "picture expected at ${w}x${h}+$l+$t, black just inside an edge"
+    done <<<"$inside"
+    (( l - 3 > fl + 2 )) && outside+=($((l - 3)) "$my")
+    (( right + 3 < fl + fw - 3 )) && outside+=($((right + 3)) "$my")
+    (( t - 3 > ft + 2 )) && outside+=("$mx" $((t - 3)))
+    (( bottom + 3 < ft + fh - 3 )) && outside+=("$mx" $((bottom + 3)))
+    if ((${#outside[@]})); then
+        while read -r colour; do
+            is_black "$colour" || fail "picture expected at ${w}x${h}+$l+$t, not black just outside an edge"
+        done <<<"$(pixels "$SHOT" "${outside[@]}")"
+    fi
+    echo "   placed at ${w}x${h}+$l+$t"
+}
+
+# --- the cases -------------------------------------------------------------------
+
+english() {
+    make_folder
+    start_xvfb
+
+    step window
+    start_program C.UTF-8 "/d:$PICS" /i:1
+    wait_main_window
+    local title
+    title=$(xdotool getwindowname "$WIN")
+    [ "$title" = Vistrel ] || fail "title \"$title\", expected \"Vistrel\""
+    [ "$WW.$WH" = 661.530 ] || fail "client area ${WW}x${WH}, expected 661x530"
+    (( WX == (1024 - WW) / 2 && WY == (768 - WH) / 2 )) || fail "window at $WX,$WY, not centred"
+
+    # Playing from the start at one second a picture, in name order.
+    step autoplay
+    poll 5 main_shows_any || fail "no picture of the folder on the screen"
+    local first=$SHOWN
+    poll 6 main_shows_other "$first" || fail "still $first after 6 s of playing at 1 s"
+    [ "$SHOWN" = "$(after "$first")" ] || fail "after $first came $SHOWN, expected $(after "$first")"
+    echo "   $first, then $SHOWN"
+
+    # Next pauses: the picture then stays for longer than the interval.
+    step pause-by-next
+    pointer_on_panel
+    click tbNext
+    local current
+    poll 5 steady || fail "the picture did not stay after Next"
+    current=$SHOWN
+    echo "   paused at $current"
+
+    step next-and-previous
+    click tbNext
+    expect_main "$(after "$current")" "Next"
+    click tbPrev
+    expect_main "$current" "Previous"
+    pointer_on_panel
+    xdotool key Right
+    expect_main "$(after "$current")" "the Right key"
+    xdotool key Left
+    expect_main "$current" "the Left key"
+
+    # Walk to the last picture, then past both ends.
+    step wrap
+    local n=0
+    while [ "$SHOWN" != "${ORDER[-1]}" ] && ((n++ < ${#ORDER[@]})); do
+        click tbNext
+        expect_main "$(after "$SHOWN")" "Next"
+    done
+    click tbNext
+    expect_main "${ORDER[0]}" "Next wraps to the first"
+    click tbPrev
+    expect_main "${ORDER[-1]}" "Previous wraps to the last"
+
+    # Backwards through the folder, measuring where each picture lands. A
+    # picture that fits keeps its size; a larger one is fitted; both centred.
+    step natural-size
+    click tbPrev
+    expect_main 04-dusk.bmp "Previous"
+    measure_panel
+    expect_main_place 400 300
+
+    step broken-file
+    click tbPrev
+    expect_main 03-broken.jpg "Previous shows the bad-file message"
+
+    step fit-portrait
+    click tbPrev
+    expect_main 02-sea.jpg "Previous"
+    expect_main_place 900 1350
+
+    step fit-landscape
+    click tbPrev
+    expect_main 01-dawn.jpg "Previous"
+    expect_main_place 2400 1600
+
+    # Play resumes: the next picture comes on its own.
+    step play
+    click tbPlay
+    poll 5 main_shows "$(after 01-dawn.jpg)" || fail "Play did not go on to $(after 01-dawn.jpg); shows $SHOWN"
+    pointer_on_panel
+    xdotool key ctrl+p
+    poll 5 steady || fail "the picture did not stay after Ctrl+P"
+    current=$SHOWN
+    echo "   paused again at $current"
+
+    # Full screen: the main window goes, the picture fills the black screen.
+    step full-screen
+    until [ "$current" = 04-dusk.bmp ]; do
+        click tbPrev
+        current=$(before "$current")
+        expect_main "$current" "Previous"
+    done
+    click tbFullScr
+    poll 5 full_screen_shows 04-dusk.bmp || fail "full screen does not show 04-dusk.bmp alone on black"
+    local p
+    read -ra p <<<"$(place 400 300 1024 768)"
+    expect_place "${p[@]}" 0 0 1024 768
+
+    step escape
+    xdotool key Escape
+    poll 5 main_shows 04-dusk.bmp || fail "Escape did not bring the main window back"
+
+    step full-screen-keys
+    pointer_on_panel
+    xdotool key ctrl+f
+    poll 5 full_screen_shows 04-dusk.bmp || fail "Ctrl+F did not show the picture full screen"
+    xdotool key ctrl+f
+    poll 5 main_shows 04-dusk.bmp || fail "Ctrl+F again did not bring the main window back"
+
+    # Up and Down step the interval: Up changes the number in the box, Down
+    # brings the same number back. Every press counts, not only the first.
+    step interval-keys
+    pointer_on_panel
+    local box_before round
+    for round in 1 2; do
+        shoot
+        box_before=$(box_pixels)
+        xdotool key Up
+        poll 3 box_differs "$box_before" || fail "Up did not change the interval box (round $round)"
+        xdotool key Down
+        poll 3 box_equals "$box_before" || fail "Down did not bring the interval box back (round $round)"
+    done
+
+    step bye
+    click tbBye
+    expect_exit 0 "Bye"
+}
+
+chinese() {
+    make_folder
+    start_xvfb
+
+    step title
+    start_program zh_CN.UTF-8 "/d:$PICS" /i:60
+    wait_main_window
+    local title
+    title=$(xdotool getwindowname "$WIN")
+    [ "$title" = "维斯卓(Vistrel)" ] || fail "title \"$title\", expected \"维斯卓(Vistrel)\""
+    echo "   $title"
+    expect_main 01-dawn.jpg "the first picture"
+
+    step bye-key
+    pointer_on_panel
+    xdotool key ctrl+x
+    expect_exit 0 "Ctrl+X"
+}
+
+expect_exit() { # expect_exit STATUS WHY
+    poll 5 ended || fail "the program is still running 5 s after $2"
+    local status=0
+    wait "$APP_PID" || status=$?
+    APP_PID=
+    [ "$status" = "$1" ] || fail "the program ended with status $status after $2, expected $1"
+    echo "   ended with status $status"
+}
+
+# --- conditions polled above -------------------------------------------------------
+
+main_shows_any() {
+    shoot
+    SHOWN=$(shown "$(panel_centre)")
+    [ "$SHOWN" != unknown ]
+}
+
+main_shows_other() {
+    main_shows_any && [ "$SHOWN" != "$1" ]
+}
+
+# The panel shows one picture, and still the same 1.5 s later (longer than
+# the one-second interval the program plays at).
+steady() {
+    main_shows_any || return 1
+    local was=$SHOWN
+    sleep 1.5
+    main_shows "$was"
+}
+
+box_pixels() {
+    "$CONVERT" "$SHOT" -crop "$(box_geometry)" +repage rgb:- | md5sum
+}
+box_geometry() {
+    local size=${INTERVAL_BOX%%+*} rest=${INTERVAL_BOX#*+}
+    echo "$size+$((WX + ${rest%%+*}))+$((WY + ${rest#*+}))"
+}
+box_differs() { shoot; [ "$(box_pixels)" != "$1" ]; }
+box_equals() { shoot; [ "$(box_pixels)" = "$1" ]; }
+
+full_screen_shows() {
+    shoot
+    SHOWN=$(shown "512 384")
+    [ "$SHOWN" = "$1" ] || return 1
+    # Where the main window's buttons were, the screen is black now.
+    local colour
+    while read -r colour; do
+        is_black "$colour" || return 1
+    done <<<"$(pixels "$SHOT" $((WX + BUTTON_X[tbOpen])) $((WY + BTN_ROW1)) \
+        $((WX + BUTTON_X[tbBye])) $((WY + BTN_ROW1)) 5 5 1018 5)"
+}
+
+ended() { ! running; }
+
+case "$CASE" in
+    english) english ;;
+    chinese) chinese ;;
+    *) echo "unknown case $CASE"; exit 2 ;;
+esac
+echo "PASS: $CASE"
