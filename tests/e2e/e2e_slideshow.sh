@@ -3,7 +3,8 @@
 # with real clicks and keys (xdotool), judged by what is on the screen.
 #
 # usage: e2e_slideshow.sh CASE PROGRAM SAMPLES_DIR ARTIFACT_DIR
-#   CASE: english (play, navigate, keys, full screen, Bye) or chinese (title)
+#   CASE: english (play, navigate, keys, full screen, Bye), chinese (title)
+#   or fullscreen (started with /f)
 #
 # The pictures are told apart by the colour around their centre, which the
 # bundled samples keep distinct and free of text; the expected colours are
@@ -452,6 +453,51 @@ chinese() {
     expect_exit 0 "Ctrl+X"
 }
 
+# Started with /f: the full-screen window alone, black, the picture centred
+# by the placement rule, the status line as a light caption near the bottom;
+# Escape brings the main window with the same picture.
+fullscreen() {
+    make_folder
+    start_xvfb
+
+    step start-full-screen
+    start_program C.UTF-8 /f "/d:$PICS" /i:60
+    poll 20 full_screen_alone 01-dawn.jpg || fail "started with /f, the screen does not show 01-dawn.jpg alone"
+    local p
+    read -ra p <<<"$(place 2400 1600 1024 768)"
+    expect_place "${p[@]}" 0 0 1024 768
+
+    # The caption line: light text from x = 20 in rows 708 to 729, black
+    # around it, nothing in the band below.
+    step caption
+    "$CONVERT" "$SHOT" -crop 1004x22+20+708 +repage -threshold 50% -format '%[fx:mean]' info: >"$WORK/mean"
+    awk '{ exit !($1 > 0.005 && $1 < 0.5) }' "$WORK/mean" || fail "no caption line at y = 708 (lit share $(cat "$WORK/mean"))"
+    "$CONVERT" "$SHOT" -crop 1004x30+20+738 +repage -threshold 50% -format '%[fx:mean]' info: >"$WORK/mean"
+    awk '{ exit !($1 == 0) }' "$WORK/mean" || fail "something lit below the caption line"
+
+    step escape
+    xdotool key Escape
+    wait_main_window
+    expect_main 01-dawn.jpg "Escape"
+    full_screen_alone 01-dawn.jpg && fail "the full-screen window is still alone on the screen"
+
+    step bye-key
+    pointer_on_panel
+    xdotool key ctrl+x
+    expect_exit 0 "Ctrl+X"
+}
+
+full_screen_alone() {
+    running || fail "the program ended"
+    shoot
+    SHOWN=$(shown "512 384")
+    [ "$SHOWN" = "$1" ] || return 1
+    local colour
+    while read -r colour; do
+        is_black "$colour" || return 1
+    done <<<"$(pixels "$SHOT" 5 5 1018 5 5 763 1018 763)"
+}
+
 expect_exit() { # expect_exit STATUS WHY
     poll 5 ended || fail "the program is still running 5 s after $2"
     local status=0
@@ -509,6 +555,7 @@ ended() { ! running; }
 case "$CASE" in
     english) english ;;
     chinese) chinese ;;
+    fullscreen) fullscreen ;;
     *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "PASS: $CASE"
