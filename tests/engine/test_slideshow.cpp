@@ -58,6 +58,7 @@ private slots:
     void scanOrderAndFiltering_data();
     void scanOrderAndFiltering();
     void subDirCountGoesOn();
+    void progressReachesFullScreen();
     void emptyDirectory();
     void unreadableDirectory();
     void statusLine_data();
@@ -166,6 +167,37 @@ void TestSlideshow::subDirCountGoesOn()
     show.Rescan();
     QCOMPARE(Slideshow::SubDirCount(), before + 10);
     QCOMPARE(show.PicList(), QStringList{m_dir->filePath("a/d/e/x.jpg")});
+}
+
+// The scan's progress is written to the status line and, in full-screen
+// mode, to the full-screen captions; the last texts of a scan are always
+// written, however quick it was.
+void TestSlideshow::progressReachesFullScreen()
+{
+    for (const char *file : {"a/x.jpg", "b/y.jpg", "z.jpg"})
+        touch(m_dir->filePath(file));
+    for (const bool full : {false, true}) {
+        Slideshow show(m_loader.loader());
+        show.setFullFrameSize(QSize(1024, 768));
+        QSignalSpy status(&show, &Slideshow::statusLineChanged);
+        QSignalSpy captions(&show, &Slideshow::fullCaptionChanged);
+        const int before = Slideshow::SubDirCount();
+        show.FormCreate(QStringList{"/s", "/d:" + m_dir->path()} + (full ? QStringList{"/f"} : QStringList{}),
+                        "/", false, {"/"});
+        const QString directories = QStringLiteral("Reading %1 directories. Please wait...").arg(before + 2);
+        const QString files = QStringLiteral("Reading 3 files. Please wait...");
+        QStringList written, captioned;
+        for (const auto &args : status)
+            written << args.first().toString();
+        for (const auto &args : captions)
+            captioned << args.first().toString();
+        QVERIFY(written.contains(directories));
+        QVERIFY(written.contains(files));
+        QCOMPARE(captioned.contains(directories), full);
+        QCOMPARE(captioned.contains(files), full);
+        // Then the first picture's line replaces them.
+        QVERIFY(show.statusLine().startsWith("Playing "));
+    }
 }
 
 void TestSlideshow::emptyDirectory()
