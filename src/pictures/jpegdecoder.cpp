@@ -1,12 +1,20 @@
 #include "jpegdecoder.h"
 
+#include "exiforientation.h"
 #include "picturelimits.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE and size_t declared first
 
 #include <jpeglib.h>
 #include <jerror.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,7 +36,21 @@ struct JpegSession
     jpeg_progress_mgr progress;
     std::jmp_buf fatalError;
     bool tooManyScans;
+    // The size the upright picture must still cover after DCT scaling (0 x 0:
+    // decode at full size), and the EXIF orientation found in the header.
+    int coverWidth;
+    int coverHeight;
+    int orientation;
     char message[JMSG_LENGTH_MAX];
+};
+
+// Where the compressed stream comes from: memory, or a file read as the
+// decoder goes, so a large file never sits in memory whole.
+struct JpegInput
+{
+    const unsigned char *data;
+    unsigned long size;
+    std::FILE *file;
 };
 
 // Owns the session and destroys the decompressor on every path, failed or
@@ -69,7 +91,7 @@ void onProgress(j_common_ptr cinfo)
 
 // Steps 1 to 3: error handling, the memory source, the header; then the
 // output colour space and size. False on a fatal error.
-bool readHeader(JpegSession &s, const unsigned char *data, unsigned long size)
+bool readHeader(JpegSession &s, const JpegInput &input)
 {
     // 1. A private error manager: a fatal error longjmps back here.
     s.cinfo.err = jpeg_std_error(&s.errorManager);
@@ -84,11 +106,27 @@ bool readHeader(JpegSession &s, const unsigned char *data, unsigned long size)
     s.cinfo.mem->max_memory_to_use = MaxJpegWorkBytes;
     s.progress.progress_monitor = onProgress;
     s.cinfo.progress = &s.progress;
-    jpeg_mem_src(&s.cinfo, data, size);
+    if (input.file)
+        jpeg_stdio_src(&s.cinfo, input.file);
+    else
+        jpeg_mem_src(&s.cinfo, input.data, input.size);
+    // EXIF lives in APP1; it is read only for the orientation.
+    jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
 
     // 3. The header, and what we want out: 0xffRRGGBB words as QImage's RGB32
     //    holds them, or CMYK, which we convert ourselves.
     jpeg_read_header(&s.cinfo, TRUE);
+    s.orientation = 1;
+    for (jpeg_saved_marker_ptr m = s.cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1) {
+            const int found = exifOrientation(
+                QByteArrayView(reinterpret_cast<const char *>(m->data), qsizetype(m->data_length)));
+            if (found != 1) {
+                s.orientation = found;
+                break;
+            }
+        }
+    }
     switch (s.cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_RGB:
@@ -104,11 +142,16 @@ bool readHeader(JpegSession &s, const unsigned char *data, unsigned long size)
                       int(s.cinfo.jpeg_color_space));
         return false;
     }
+    // 4. The coarsest DCT scale whose output still covers the frame.
+    s.cinfo.scale_num = 1;
+    s.cinfo.scale_denom = unsigned(jpegScaleDenominator(
+        orientedSize(QSize(int(s.cinfo.image_width), int(s.cinfo.image_height)), s.orientation),
+        QSize(s.coverWidth, s.coverHeight)));
     jpeg_calc_output_dimensions(&s.cinfo);
     return true;
 }
 
-// Step 4: start. A progressive stream is read in whole here, into libjpeg's
+// Step 5: start. A progressive stream is read in whole here, into libjpeg's
 // own buffers, before the caller allocates the picture.
 bool startDecompress(JpegSession &s)
 {
@@ -118,21 +161,21 @@ bool startDecompress(JpegSession &s)
     return true;
 }
 
-// Steps 5 and 6: the scanlines into the caller's rows (four bytes a pixel,
+// Steps 6 and 7: the scanlines into the caller's rows (four bytes a pixel,
 // allocated for the size readHeader found), then finish.
 bool readRows(JpegSession &s, unsigned char *firstRow, long bytesPerLine)
 {
     if (setjmp(s.fatalError))
         return false;
 
-    // 5. The rows, straight into the picture.
+    // 6. The rows, straight into the picture.
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         JSAMPROW row = firstRow + long(s.cinfo.output_scanline) * bytesPerLine;
         if (jpeg_read_scanlines(&s.cinfo, &row, 1) != 1)
-            break; // cannot happen with a memory source; finish reports it
+            break; // a suspending source only; finish reports it
     }
 
-    // 6. Finish: reads the rest of the stream (warnings only, or fatal).
+    // 7. Finish: reads the rest of the stream (warnings only, or fatal).
     jpeg_finish_decompress(&s.cinfo);
     return true;
 }
@@ -166,40 +209,134 @@ QString failureText(const JpegSession &s)
     return QString::fromLatin1(s.message);
 }
 
+
+// The decode itself, from either input. The session and the picture live
+// here, outside the functions that call setjmp.
+JpegDecoded decode(const JpegInput &input, QSize cover)
+{
+    JpegSessionOwner owner;
+    JpegSession &s = owner.session;
+    s.coverWidth = qMax(0, cover.width());
+    s.coverHeight = qMax(0, cover.height());
+    if (!readHeader(s, input))
+        return JpegDecoded::failure(failureText(s));
+
+    const qint64 width = s.cinfo.output_width;
+    const qint64 height = s.cinfo.output_height;
+    if (width <= 0 || height <= 0)
+        return JpegDecoded::failure(QStringLiteral("the picture is empty"));
+    if (width * height > MaxPicturePixels)
+        return JpegDecoded::failure(
+            QStringLiteral("%1 x %2 pixels is more than we decode").arg(width).arg(height));
+
+    if (!startDecompress(s))
+        return JpegDecoded::failure(failureText(s));
+    // The rows are written four bytes a pixel into a picture of this size.
+    if (s.cinfo.output_width != width || s.cinfo.output_height != height
+        || s.cinfo.output_components != 4)
+        return JpegDecoded::failure(QStringLiteral("the decoder's output is not the one asked for"));
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    if (image.isNull())
+        return JpegDecoded::failure(QStringLiteral("not enough memory for the picture"));
+    if (!readRows(s, image.bits(), long(image.bytesPerLine())))
+        return JpegDecoded::failure(failureText(s));
+
+    if (s.cinfo.out_color_space == JCS_CMYK)
+        convertCmykToRgb(image, s.cinfo.saw_Adobe_marker);
+
+    JpegDecoded result;
+    result.naturalSize = orientedSize(QSize(int(s.cinfo.image_width), int(s.cinfo.image_height)), s.orientation);
+    result.scaleDenominator = int(s.cinfo.scale_denom);
+    result.image = applyOrientation(image, s.orientation);
+    return result;
+}
+
+// A file opened for reading, without waiting on a FIFO or a device, and
+// only if it is a regular file. Closed with the object.
+class JpegFile
+{
+public:
+    explicit JpegFile(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            m_error = QStringLiteral("cannot open the file: %1").arg(qt_error_string(errno));
+            return;
+        }
+        struct stat status;
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            m_error = QStringLiteral("not a regular file");
+            ::close(fd);
+            return;
+        }
+        m_file = ::fdopen(fd, "rb");
+        if (!m_file) {
+            m_error = QStringLiteral("cannot read the file: %1").arg(qt_error_string(errno));
+            ::close(fd);
+        }
+    }
+    ~JpegFile()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    JpegFile(const JpegFile &) = delete;
+    JpegFile &operator=(const JpegFile &) = delete;
+
+    std::FILE *get() const { return m_file; }
+    const QString &error() const { return m_error; }
+
+private:
+    std::FILE *m_file = nullptr;
+    QString m_error;
+};
+
 } // namespace
+
+int jpegScaleDenominator(QSize natural, QSize cover)
+{
+    if (natural.isEmpty() || cover.isEmpty())
+        return 1;
+    // The size the picture is drawn at when fitted into cover: never larger
+    // than it is.
+    const double fit = qMin(1.0, qMin(double(cover.width()) / natural.width(),
+                                      double(cover.height()) / natural.height()));
+    const double needWidth = natural.width() * fit;
+    const double needHeight = natural.height() * fit;
+    for (int denominator : {8, 4, 2}) {
+        // libjpeg rounds the scaled size up.
+        const qint64 width = (qint64(natural.width()) + denominator - 1) / denominator;
+        const qint64 height = (qint64(natural.height()) + denominator - 1) / denominator;
+        if (width >= needWidth && height >= needHeight)
+            return denominator;
+    }
+    return 1;
+}
 
 DecodeResult decodeJpeg(QByteArrayView data)
 {
     if (data.isEmpty())
         return DecodeResult::failure(QStringLiteral("the file is empty"));
+    JpegDecoded decoded = decode({reinterpret_cast<const unsigned char *>(data.data()),
+                                  static_cast<unsigned long>(data.size()), nullptr},
+                                 QSize());
+    return {std::move(decoded.image), std::move(decoded.error)};
+}
 
-    JpegSessionOwner owner;
-    JpegSession &s = owner.session;
-    if (!readHeader(s, reinterpret_cast<const unsigned char *>(data.data()),
-                    static_cast<unsigned long>(data.size())))
-        return DecodeResult::failure(failureText(s));
+JpegDecoded decodeJpegScaled(QByteArrayView data, QSize cover)
+{
+    if (data.isEmpty())
+        return JpegDecoded::failure(QStringLiteral("the file is empty"));
+    return decode({reinterpret_cast<const unsigned char *>(data.data()), static_cast<unsigned long>(data.size()),
+                   nullptr},
+                  cover);
+}
 
-    const qint64 width = s.cinfo.output_width;
-    const qint64 height = s.cinfo.output_height;
-    if (width <= 0 || height <= 0)
-        return DecodeResult::failure(QStringLiteral("the picture is empty"));
-    if (width * height > MaxPicturePixels)
-        return DecodeResult::failure(
-            QStringLiteral("%1 x %2 pixels is more than we decode").arg(width).arg(height));
-
-    if (!startDecompress(s))
-        return DecodeResult::failure(failureText(s));
-    // The rows are written four bytes a pixel into a picture of this size.
-    if (s.cinfo.output_width != width || s.cinfo.output_height != height
-        || s.cinfo.output_components != 4)
-        return DecodeResult::failure(QStringLiteral("the decoder's output is not the one asked for"));
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    if (image.isNull())
-        return DecodeResult::failure(QStringLiteral("not enough memory for the picture"));
-    if (!readRows(s, image.bits(), long(image.bytesPerLine())))
-        return DecodeResult::failure(failureText(s));
-
-    if (s.cinfo.out_color_space == JCS_CMYK)
-        convertCmykToRgb(image, s.cinfo.saw_Adobe_marker);
-    return {image, {}};
+JpegDecoded decodeJpegFile(const QString &path, QSize cover)
+{
+    const JpegFile file(path);
+    if (!file.get())
+        return JpegDecoded::failure(file.error());
+    return decode({nullptr, 0, file.get()}, cover);
 }

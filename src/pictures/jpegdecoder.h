@@ -3,8 +3,34 @@
 #include "decoderesult.h"
 
 #include <QByteArrayView>
+#include <QSize>
+#include <QString>
 
-// Decodes a whole JPEG held in memory. A fatal decoder error is a failure;
-// a stream that is only damaged (corrupt data, an early end) gives what was
-// decoded, the library filling in the rest, as every viewer shows it.
+// Decodes a whole JPEG held in memory, at full size and as stored. A fatal
+// decoder error is a failure; a stream that is only damaged (corrupt data,
+// an early end) gives what was decoded, the library filling in the rest, as
+// every viewer shows it.
 DecodeResult decodeJpeg(QByteArrayView data);
+
+// A JPEG decoded to be shown: turned upright by its EXIF orientation, and
+// decoded with libjpeg's DCT scaling at the coarsest of 1/1, 1/2, 1/4, 1/8
+// whose output still covers the picture fitted into a given size.
+struct JpegDecoded
+{
+    QImage image;        // upright, possibly smaller than naturalSize
+    QSize naturalSize;   // upright, at full size: what placement works with
+    int scaleDenominator = 1;
+    QString error;
+
+    bool ok() const { return !image.isNull(); }
+    static JpegDecoded failure(const QString &why) { return {QImage(), QSize(), 1, why}; }
+};
+
+// cover is the largest size, in device pixels, the picture may be drawn into
+// (it is fitted into it, never enlarged); an empty cover decodes at full size.
+JpegDecoded decodeJpegScaled(QByteArrayView data, QSize cover);
+// The same, reading the file as it decodes rather than holding it whole.
+JpegDecoded decodeJpegFile(const QString &path, QSize cover);
+
+// The denominator decodeJpegScaled uses for an upright natural size.
+int jpegScaleDenominator(QSize natural, QSize cover);

@@ -23,6 +23,11 @@ public:
     // Draws the whole picture stretched into target (logical coordinates of
     // the painter). Called on the window's thread only.
     virtual void draw(QPainter &painter, const QRect &target) const = 0;
+
+    // Gets ready to be drawn at devicePixels (the target's size in device
+    // pixels), so that the first draw at that size costs only the blit. May
+    // run on another thread, before the picture is handed to the window.
+    virtual void prepare(QSize devicePixels) const { Q_UNUSED(devicePixels); }
 };
 
 using PicturePtr = std::shared_ptr<const Picture>;

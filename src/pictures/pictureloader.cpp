@@ -2,6 +2,7 @@
 
 #include "dibdecoder.h"
 #include "jpegdecoder.h"
+#include "jpegpicture.h"
 #include "picturelimits.h"
 #include "rasterpicture.h"
 
@@ -101,11 +102,14 @@ PictureKind pictureKindForName(const QString &fileName)
     return PictureKind::Unknown;
 }
 
-LoadResult loadPictureFile(const QString &path)
+LoadResult loadPictureFile(const QString &path, QSize largestFrame)
 {
     const PictureKind kind = pictureKindForName(path);
     if (kind == PictureKind::Unknown)
         return LoadResult::failure(QStringLiteral("the extension names no picture format we read"));
+    // A photo is read as it is decoded, at the scale the frame needs.
+    if (kind == PictureKind::Jpeg)
+        return JpegPicture::load(path, largestFrame);
     if (kind == PictureKind::Metafile)
         return LoadResult::failure(QStringLiteral("metafiles are not supported yet"));
 
@@ -114,8 +118,7 @@ LoadResult loadPictureFile(const QString &path)
     if (!readError.isEmpty())
         return LoadResult::failure(readError);
 
-    const DecodeResult decoded = kind == PictureKind::Jpeg ? decodeJpeg(contents)
-                                                           : decodeBmpFile(contents);
+    const DecodeResult decoded = decodeBmpFile(contents);
     if (!decoded.ok())
         return LoadResult::failure(decoded.error);
     return {std::make_shared<const RasterPicture>(decoded.image), {}};

@@ -10,5 +10,7 @@ PictureKind pictureKindForName(const QString &fileName);
 
 // Loads the file at path with the decoder its extension names. Any failure
 // (unknown extension, unreadable file, damaged data) is one failed result;
-// nothing throws.
-LoadResult loadPictureFile(const QString &path);
+// nothing throws. largestFrame is the largest size in device pixels the
+// picture can be drawn into (the largest screen): a photo need not be
+// decoded finer than that. Empty: no limit.
+LoadResult loadPictureFile(const QString &path, QSize largestFrame = QSize());

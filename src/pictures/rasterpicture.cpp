@@ -17,6 +17,21 @@ QSize RasterPicture::naturalSize() const
     return m_image.size();
 }
 
+const QImage &RasterPicture::scaledTo(QSize devicePixels) const
+{
+    if (devicePixels == m_image.size())
+        return m_image;
+    if (m_scaled.size() != devicePixels)
+        m_scaled = m_image.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return m_scaled;
+}
+
+void RasterPicture::prepare(QSize devicePixels) const
+{
+    if (!m_image.isNull() && !devicePixels.isEmpty())
+        scaledTo(devicePixels);
+}
+
 void RasterPicture::draw(QPainter &painter, const QRect &target) const
 {
     if (m_image.isNull() || target.isEmpty())
@@ -25,12 +40,5 @@ void RasterPicture::draw(QPainter &painter, const QRect &target) const
     // Scale to the device's pixels, not the logical ones, so the picture is
     // as sharp on a HiDPI screen as the file allows.
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize pixels = (QSizeF(target.size()) * ratio).toSize();
-    if (pixels == m_image.size()) {
-        painter.drawImage(target, m_image);
-        return;
-    }
-    if (m_scaled.size() != pixels)
-        m_scaled = m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    painter.drawImage(target, m_scaled);
+    painter.drawImage(target, scaledTo((QSizeF(target.size()) * ratio).toSize()));
 }

@@ -13,10 +13,14 @@ public:
 
     QSize naturalSize() const override;
     void draw(QPainter &painter, const QRect &target) const override;
+    void prepare(QSize devicePixels) const override;
 
 private:
     QImage m_image;
 
-    // Window thread only, as draw() is.
+    // A cache: touched by one thread at a time (a prefetch worker, then the
+    // window).
     mutable QImage m_scaled;
+
+    const QImage &scaledTo(QSize devicePixels) const;
 };

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
@@ -32,7 +34,11 @@ int main(int argc, char *argv[])
     Application app(argc, argv);
     substituteWindowsFonts();
 
-    Slideshow show(loadPictureFile);
+    // A photo need not be decoded finer than the largest screen shows it.
+    QSize largestScreen;
+    for (const QScreen *screen : QGuiApplication::screens())
+        largestScreen = largestScreen.expandedTo(screen->size() * screen->devicePixelRatio());
+    Slideshow show([largestScreen](const QString &path) { return loadPictureFile(path, largestScreen); });
     ProgramWindows windows(show);
     windows.start(app.arguments().mid(1), QDir::currentPath(), isChineseOfChina(userLocaleName()),
                   mountedRoots());
