@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -67,8 +68,8 @@ constexpr char16_t LastRanked = 0x7e;  // tilde
 // one character at a time: no two of them joined into one letter (Czech
 // "ch", Danish "aa", Hungarian "cs"), none expanded or ignored, none told
 // apart from its neighbour at the accent level only (Lithuanian "y"). The
-// ranks are learnt from the collator and trusted only when it passes those
-// checks; otherwise, and for every other name, the collator decides.
+// ranks are learnt from the collator and trusted only for the characters
+// that pass those checks; for every other name the collator decides.
 class NameOrder
 {
 public:
@@ -79,22 +80,30 @@ public:
     }
 
     void sort(QStringList *texts) const;
-    // rawNames holds file names as the file system gives them, each ended
-    // by a NUL; paths receives prefix + each name decoded, in order. A name
+
+    // A file name as the file system gives it, kept in records for
+    // sortInto(): the ranks of its first characters and its length, then the
+    // name ended by a NUL. They are worked out while the name is at hand.
+    void appendRecord(std::string *records, const char *name, size_t length) const;
+    // paths receives prefix + each name of records decoded, in order. A name
     // that does not decode is left out.
-    void sortInto(std::string_view rawNames, const QString &prefix, QStringList *paths);
+    void sortInto(std::string_view records, const QString &prefix, QStringList *paths);
 
 private:
+    static constexpr size_t HeaderSize = sizeof(quint64) + sizeof(quint32) + 1;
+
     struct RawEntry
     {
         quint64 head; // the ranks of the first eight characters
-        quint32 begin;
+        quint32 begin; // of the name in the records
         quint32 length;
-        quint32 text; // index into the texts, when not all are ranked
+        quint32 text; // of the decoded name, when the collator needs it
         bool ranked;
     };
 
     bool learnRanks();
+    bool checkRanks(const std::vector<char16_t> &alphabet, std::vector<char16_t> *failing,
+                    std::vector<std::pair<char16_t, char16_t>> *failingPairs);
     int compare(QStringView a, QStringView b) const { return m_collator.compare(a, b); }
 
     template<typename Char>
@@ -119,22 +128,64 @@ private:
     std::vector<RawEntry> m_entries; // kept from one directory to the next
 };
 
+// Learns the ranks of as many printable ASCII characters as the collator
+// allows. Characters caught in the checks are left out and the rest is
+// checked again: in Czech "ch" is one letter, so c and h are left to the
+// collator while a name without them still sorts by the table.
 bool NameOrder::learnRanks()
 {
     if (m_collator.numericMode() || m_collator.ignorePunctuation())
         return false;
+    std::vector<char16_t> alphabet;
+    for (char16_t c = FirstRanked; c <= LastRanked; ++c)
+        alphabet.push_back(c);
+    for (int round = 0; round < 4 && !alphabet.empty(); ++round) {
+        std::vector<char16_t> failing;
+        std::vector<std::pair<char16_t, char16_t>> failingPairs;
+        if (!checkRanks(alphabet, &failing, &failingPairs))
+            break;
+        if (failing.empty() && failingPairs.empty())
+            return true;
+        // A failed pair blames one of its two characters: leave out the one
+        // blamed most until every pair is accounted for.
+        const auto leftOut = [&](char16_t c) { return std::find(failing.begin(), failing.end(), c) != failing.end(); };
+        for (;;) {
+            std::erase_if(failingPairs, [&](const auto &pair) { return leftOut(pair.first) || leftOut(pair.second); });
+            if (failingPairs.empty())
+                break;
+            std::array<int, 128> blame{};
+            for (const auto &[x, y] : failingPairs) {
+                ++blame[x];
+                if (y != x)
+                    ++blame[y];
+            }
+            failing.push_back(char16_t(std::max_element(blame.begin(), blame.end()) - blame.begin()));
+        }
+        std::erase_if(alphabet, leftOut);
+    }
+    m_rank.fill(0);
+    return false;
+}
+
+// Ranks the characters of alphabet and checks that the collator orders
+// texts made of them one character at a time. Returns false if the
+// characters are not even ordered; otherwise the characters of a failed
+// check go to failing, or to failingPairs when either of two may be the
+// cause.
+bool NameOrder::checkRanks(const std::vector<char16_t> &alphabet, std::vector<char16_t> *failing,
+                           std::vector<std::pair<char16_t, char16_t>> *failingPairs)
+{
     const auto compareTexts = [this](std::initializer_list<char16_t> a, std::initializer_list<char16_t> b) {
         return compare(QStringView(a.begin(), qsizetype(a.size())), QStringView(b.begin(), qsizetype(b.size())));
     };
 
-    std::vector<char16_t> singles;
-    for (char16_t c = FirstRanked; c <= LastRanked; ++c)
-        singles.push_back(c);
+    std::vector<char16_t> singles = alphabet;
     std::stable_sort(singles.begin(), singles.end(),
                      [&](char16_t a, char16_t b) { return compareTexts({a}, {b}) < 0; });
 
     // firstOfRank[r - 1] is a character of rank r; equal characters (a and A
     // when case is ignored) share a rank.
+    m_rank.fill(0);
     std::vector<char16_t> firstOfRank;
     for (size_t i = 0; i < singles.size(); ++i) {
         const int order = i == 0 ? -1 : compareTexts({singles[i - 1]}, {singles[i]});
@@ -147,28 +198,31 @@ bool NameOrder::learnRanks()
     const int top = int(firstOfRank.size());
     const auto ofRank = [&](int rank) { return firstOfRank[size_t(rank - 1)]; };
 
-    // A difference at the accent level only is outweighed by any later letter.
+    // A difference at the accent level only is outweighed by any later
+    // character (Lithuanian y after i): both neighbours are left out.
     for (int rank = 1; rank < top; ++rank) {
-        if (compareTexts({ofRank(rank), ofRank(top)}, {ofRank(rank + 1), ofRank(1)}) >= 0)
-            return false;
+        if (compareTexts({ofRank(rank), ofRank(top)}, {ofRank(rank + 1), ofRank(1)}) >= 0) {
+            for (const char16_t c : alphabet) {
+                if (m_rank[c] == rank || m_rank[c] == rank + 1)
+                    failing->push_back(c);
+            }
+        }
     }
 
     // A pair that the collator reads as one unit, or whose second character
     // it weighs by the first, does not sort where its ranks put it: between
     // its neighbours, and equal to the same pair of ranks in other cases.
-    for (char16_t x = FirstRanked; x <= LastRanked; ++x) {
+    for (const char16_t x : alphabet) {
         const int rx = m_rank[x];
-        for (char16_t y = FirstRanked; y <= LastRanked; ++y) {
+        for (const char16_t y : alphabet) {
             const int ry = m_rank[y];
             const std::initializer_list<char16_t> pair{x, y};
-            if (compareTexts(pair, {x}) <= 0 || compareTexts(pair, {ofRank(rx), ofRank(ry)}) != 0)
-                return false;
-            if (rx < top && compareTexts(pair, {ofRank(rx + 1)}) >= 0)
-                return false;
-            if (ry < top && compareTexts(pair, {x, ofRank(ry + 1)}) >= 0)
-                return false;
-            if (ry > 1 && compareTexts(pair, {x, ofRank(ry - 1)}) <= 0)
-                return false;
+            if (compareTexts(pair, {x}) <= 0 || compareTexts(pair, {ofRank(rx), ofRank(ry)}) != 0
+                || (rx < top && compareTexts(pair, {ofRank(rx + 1)}) >= 0)
+                || (ry < top && compareTexts(pair, {x, ofRank(ry + 1)}) >= 0)
+                || (ry > 1 && compareTexts(pair, {x, ofRank(ry - 1)}) <= 0)) {
+                failingPairs->emplace_back(x, y);
+            }
         }
     }
     return true;
@@ -227,57 +281,68 @@ void NameOrder::sort(QStringList *texts) const
     *texts = std::move(sorted);
 }
 
+void NameOrder::appendRecord(std::string *records, const char *name, size_t length) const
+{
+    // Most names of a folder differ within eight characters, and then one
+    // comparison of integers orders them; a shorter name's zeros put it
+    // first, as the ranks would.
+    const bool ranked = isRanked(name, length);
+    quint64 head = 0;
+    for (size_t i = 0; ranked && i < std::min<size_t>(8, length); ++i)
+        head |= quint64(m_rank[uchar(name[i])]) << (56 - 8 * i);
+    const quint32 length32 = quint32(length);
+    char header[HeaderSize];
+    std::memcpy(header, &head, sizeof head);
+    std::memcpy(header + sizeof head, &length32, sizeof length32);
+    header[HeaderSize - 1] = ranked;
+    records->append(header, HeaderSize);
+    records->append(name, length + 1);
+}
+
 // Sorting before decoding lets a ranked name be converted once, straight
 // into its place in the path.
-void NameOrder::sortInto(std::string_view rawNames, const QString &prefix, QStringList *paths)
+void NameOrder::sortInto(std::string_view records, const QString &prefix, QStringList *paths)
 {
     std::vector<RawEntry> &entries = m_entries;
     entries.clear();
-    const char *bytes = rawNames.data();
+    const char *bytes = records.data();
     bool allRanked = true;
-    for (size_t begin = 0; begin < rawNames.size();) {
-        const size_t end = rawNames.find('\0', begin);
-        const size_t length = end - begin;
-        const bool ranked = isRanked(bytes + begin, length);
-        // Most names of a folder differ within eight characters, and then
-        // one comparison of integers orders them; a shorter name's zeros put
-        // it first, as the ranks would.
-        quint64 head = 0;
-        for (size_t i = 0; ranked && i < std::min<size_t>(8, length); ++i)
-            head |= quint64(m_rank[uchar(bytes[begin + i])]) << (56 - 8 * i);
-        entries.push_back({head, quint32(begin), quint32(length), 0, ranked});
-        allRanked = allRanked && ranked;
-        begin = end + 1;
+    for (size_t at = 0; at < records.size();) {
+        RawEntry entry;
+        std::memcpy(&entry.head, bytes + at, sizeof entry.head);
+        std::memcpy(&entry.length, bytes + at + sizeof entry.head, sizeof entry.length);
+        entry.ranked = bytes[at + HeaderSize - 1];
+        entry.begin = quint32(at + HeaderSize);
+        entry.text = 0;
+        entries.push_back(entry);
+        allRanked = allRanked && entry.ranked;
+        at = entry.begin + entry.length + 1;
     }
 
-    // With names outside the table, the collator needs every name as text:
-    // those decoded, the ranked ones widened into one buffer.
+    // A name outside the table is decoded for the collator; a ranked name
+    // compared with it is widened for the moment, on the stack if it fits
+    // (NAME_MAX is 255 almost everywhere), else decoded as well.
+    constexpr size_t Widenable = 256;
     std::vector<QString> decoded;
-    std::u16string widened;
-    std::vector<QStringView> texts;
     if (!allRanked) {
-        std::erase_if(entries, [&](const RawEntry &entry) {
-            QString name;
-            if (entry.ranked)
+        std::erase_if(entries, [&](RawEntry &entry) {
+            if (entry.ranked && entry.length <= Widenable)
                 return false;
+            entry.ranked = false;
+            QString name;
             if (!decodeName(bytes + entry.begin, entry.length, &name))
                 return true;
+            entry.text = quint32(decoded.size());
             decoded.push_back(std::move(name));
             return false;
         });
-        widened.reserve(rawNames.size());
-        auto next = decoded.cbegin();
-        for (RawEntry &entry : entries) {
-            entry.text = quint32(texts.size());
-            if (entry.ranked) {
-                const size_t at = widened.size();
-                widened.append(bytes + entry.begin, bytes + entry.begin + entry.length);
-                texts.emplace_back(widened.data() + at, qsizetype(entry.length));
-            } else {
-                texts.emplace_back(*next++);
-            }
-        }
     }
+    const auto textOf = [&](const RawEntry &entry, std::array<char16_t, Widenable> *buffer) {
+        if (!entry.ranked)
+            return QStringView(decoded[entry.text]);
+        std::copy(bytes + entry.begin, bytes + entry.begin + entry.length, buffer->begin());
+        return QStringView(buffer->data(), qsizetype(entry.length));
+    };
 
     std::sort(entries.begin(), entries.end(), [&](const RawEntry &a, const RawEntry &b) {
         if (a.ranked && b.ranked) {
@@ -292,17 +357,17 @@ void NameOrder::sortInto(std::string_view rawNames, const QString &prefix, QStri
             }
             return order < 0;
         }
-        const QStringView x = texts[a.text];
-        const QStringView y = texts[b.text];
+        std::array<char16_t, Widenable> bufferA;
+        std::array<char16_t, Widenable> bufferB;
+        const QStringView x = textOf(a, &bufferA);
+        const QStringView y = textOf(b, &bufferB);
         const int order = compare(x, y);
         return order != 0 ? order < 0 : x < y;
     });
 
     for (const RawEntry &entry : entries) {
         if (!entry.ranked) {
-            QString path;
-            path.reserve(prefix.size() + texts[entry.text].size());
-            paths->append(path.append(prefix).append(texts[entry.text]));
+            paths->append(prefix + decoded[entry.text]);
             continue;
         }
         // A printable ASCII name decodes to itself, one byte to one code
@@ -345,13 +410,17 @@ public:
     }
 
     // Rare (a directory that failed half-way), so the set is simply rebuilt.
-    void erase(const std::vector<FileId> &ids)
+    void erase(std::vector<FileId> ids)
     {
+        const auto before = [](const FileId &a, const FileId &b) {
+            return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+        };
+        std::sort(ids.begin(), ids.end(), before);
         std::vector<Slot> old(m_slots.size());
         old.swap(m_slots);
         m_count = 0;
         for (const Slot &slot : old) {
-            if (slot.used && std::find(ids.begin(), ids.end(), slot.id) == ids.end())
+            if (slot.used && !std::binary_search(ids.begin(), ids.end(), slot.id, before))
                 insert(slot.id);
         }
     }
@@ -435,7 +504,8 @@ private:
 
     static size_t hashOf(const QString &directory)
     {
-        return std::hash<std::u16string_view>()(std::u16string_view(QStringView(directory).utf16(), size_t(directory.size())));
+        const std::u16string_view text(QStringView(directory).utf16(), size_t(directory.size()));
+        return std::hash<std::u16string_view>()(text);
     }
 
     Slot *find(const QString &directory, size_t hash)
@@ -514,13 +584,13 @@ struct DirectoryLister::State
     {
     }
 
-    bool read(const QString &directory, QStringList *directories, std::string *pictureNames, QString *error);
+    bool read(const QString &directory, QStringList *directories, std::string *pictureRecords, QString *error);
 
     NameOrder order;
     FileIdSet reached;
     std::vector<FileId> reachedByRead;
-    // The picture names that subdirectories() saw, as read, each ended by a
-    // NUL: one buffer for the whole scan.
+    // The records of the picture names that subdirectories() saw: one buffer
+    // for the whole scan.
     std::string seenNames;
     SeenPictures seenPictures;
     std::string namesRead; // of a directory that pictures() reads itself
@@ -530,11 +600,11 @@ struct DirectoryLister::State
     std::vector<char> entries = std::vector<char>(32 * 1024);
 };
 
-// One pass over directory; picture names are kept as read so that most are
-// converted only once they are sorted. Directories are looked for, and marked
-// reached, only when directories is given.
+// One pass over directory; picture names are kept as records (see NameOrder)
+// so that most are converted only once they are sorted. Directories are
+// looked for, and marked reached, only when directories is given.
 bool DirectoryLister::State::read(const QString &directory, QStringList *directories,
-                                  std::string *pictureNames, QString *error)
+                                  std::string *pictureRecords, QString *error)
 {
     const FileDescriptor dir = openDirectory(directory);
     if (dir.get() < 0)
@@ -577,7 +647,7 @@ bool DirectoryLister::State::read(const QString &directory, QStringList *directo
             }
 
             if (type == DT_REG && pictureName) {
-                pictureNames->append(name, length + 1);
+                order.appendRecord(pictureRecords, name, length);
             } else if (type == DT_DIR && directories) {
                 const FileId id{status.st_dev, status.st_ino};
                 QString decoded;

@@ -31,6 +31,9 @@ void Slideshow::Rescan()
     m_lastShown.clear();
     m_curDir = m_dirText;
     m_scanning = true;
+    // Files may have changed since anything was loaded ahead.
+    if (m_prefetch)
+        m_prefetch(QString(), QSize());
     m_progressClock.start();
 
     QString error;

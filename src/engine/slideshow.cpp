@@ -8,9 +8,10 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 
-Slideshow::Slideshow(Loader loader, QObject *parent)
-    : QObject(parent), m_loader(std::move(loader)), m_collator(QLocale())
+Slideshow::Slideshow(Loader loader, Prefetch prefetch, QObject *parent)
+    : QObject(parent), m_loader(std::move(loader)), m_prefetch(std::move(prefetch)), m_collator(QLocale())
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_timerShow.setInterval(m_interval * 1000);
@@ -110,6 +111,7 @@ void Slideshow::ShowCurrent()
             // to it must read it again.
             m_lastShown.clear();
             enableTimer();
+            prefetchNext();
             return;
         }
         setMainPicture(std::move(loaded.picture));
@@ -127,6 +129,25 @@ void Slideshow::ShowCurrent()
     // The timer was stopped above, so the next picture comes one full
     // interval after this one appeared.
     enableTimer();
+    prefetchNext();
+}
+
+// The picture the next tick will show is loaded while this one is on
+// screen: the one after in order, or after the next random pick.
+void Slideshow::prefetchNext()
+{
+    if (!m_prefetch || m_picList.isEmpty())
+        return;
+    const int entries = int(m_picList.size());
+    int next = m_currentIndex;
+    if (m_randomOrder && m_playing) {
+        if (!m_drawnAhead)
+            m_drawnAhead = m_random.next();
+        next = *m_drawnAhead % entries;
+    }
+    next = next + 1 >= entries ? 0 : next + 1;
+    if (m_picList[next] != m_lastShown)
+        m_prefetch(m_picList[next], m_fullScreen ? m_fullFrame : m_mainFrame);
 }
 
 void Slideshow::FitPicture()
@@ -239,8 +260,10 @@ void Slideshow::TimerShowTimer()
         return;
     }
     const int entries = int(m_picList.size());
-    if (m_randomOrder)
-        m_currentIndex = entries != 0 ? m_random.next() % entries : 0;
+    if (m_randomOrder) {
+        const std::int32_t pick = m_drawnAhead ? *std::exchange(m_drawnAhead, std::nullopt) : m_random.next();
+        m_currentIndex = entries != 0 ? pick % entries : 0;
+    }
     // In random order the next picture is the one after the pick.
     ++m_currentIndex;
     if (m_currentIndex >= entries)

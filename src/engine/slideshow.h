@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class DirectoryLister;
 
@@ -29,6 +30,9 @@ class Slideshow : public QObject
 
 public:
     using Loader = std::function<LoadResult(const QString &path)>;
+    // Asks for the picture the slideshow will want next to be loaded ahead,
+    // for a frame of the given size; an empty path drops what was asked.
+    using Prefetch = std::function<void(const QString &path, QSize frame)>;
 
     // The play button's faces.
     static constexpr int PlayingFace = 7;
@@ -36,7 +40,7 @@ public:
     static constexpr int MinInterval = 1;
     static constexpr int MaxInterval = 120;
 
-    explicit Slideshow(Loader loader, QObject *parent = nullptr);
+    explicit Slideshow(Loader loader, Prefetch prefetch = {}, QObject *parent = nullptr);
     ~Slideshow() override;
 
     // --- Start-up ---------------------------------------------------------
@@ -164,6 +168,7 @@ private:
     void ShowPicture();
     void showNoPictures();
     void reportProgress(TextId id, int count, bool force);
+    void prefetchNext();
 
     void enableTimer();
     void disableTimer();
@@ -181,8 +186,12 @@ private:
     void sortDirList();
 
     Loader m_loader;
+    Prefetch m_prefetch;
     QCollator m_collator;
     RandomSource m_random;
+    // The next random pick, drawn ahead so that its picture can be loaded
+    // ahead; the sequence of picks is the generator's, unchanged.
+    std::optional<std::int32_t> m_drawnAhead;
     QTimer m_timerShow;
 
     int m_currentIndex = 0;

@@ -3,7 +3,7 @@
 #include "application.h"
 #include "language.h"
 #include "mountedroots.h"
-#include "pictureloader.h"
+#include "picturesupply.h"
 #include "programwindows.h"
 #include "slideshow.h"
 
@@ -38,7 +38,8 @@ int main(int argc, char *argv[])
     QSize largestScreen;
     for (const QScreen *screen : QGuiApplication::screens())
         largestScreen = largestScreen.expandedTo(screen->size() * screen->devicePixelRatio());
-    Slideshow show([largestScreen](const QString &path) { return loadPictureFile(path, largestScreen); });
+    PictureSupply pictures(largestScreen, app.devicePixelRatio());
+    Slideshow show(pictures.loader(), pictures.prefetch());
     ProgramWindows windows(show);
     windows.start(app.arguments().mid(1), QDir::currentPath(), isChineseOfChina(userLocaleName()),
                   mountedRoots());

@@ -75,6 +75,7 @@ private slots:
     void startUpWithoutSwitches();
     void fullScreenSwitches();
     void placementFollowsFrame();
+    void prefetchesWhatComesNext();
 
 private:
     // Starts a slideshow on dir, in English unless asked.
@@ -531,6 +532,43 @@ void TestSlideshow::placementFollowsFrame()
     show.setMainFrameSize(QSize(200, 300));
     // 4/3 held in double is a hair low, so the offset truncates to 74.
     QCOMPARE(show.mainPictureRect(), QRect(0, 74, 200, 150));
+}
+
+// While a picture shows, the one the next tick will show is asked for
+// ahead; drawing the random pick ahead does not change the picks.
+void TestSlideshow::prefetchesWhatComesNext()
+{
+    for (char c = 'a'; c < 'a' + 6; ++c)
+        touch(m_dir->filePath(QStringLiteral("%1.jpg").arg(c)));
+    QStringList asked;
+    const auto prefetch = [&](const QString &path, QSize) { asked << path; };
+
+    Slideshow show(m_loader.loader(), prefetch);
+    start(show, m_dir->path());
+    QCOMPARE(asked, QStringList({QString(), m_dir->filePath("b.jpg")}));
+    show.TimerShowTimer();
+    QCOMPARE(asked.last(), m_dir->filePath("c.jpg"));
+    show.Previous();
+    QCOMPARE(asked.last(), m_dir->filePath("b.jpg"));
+
+    // Random order: the pick after each tick is the one asked for before it.
+    QList<int> picks[2];
+    for (int run = 0; run < 2; ++run) {
+        QStringList ahead;
+        Slideshow random(m_loader.loader(),
+                         run == 0 ? Slideshow::Prefetch{} : [&](const QString &path, QSize) { ahead << path; });
+        start(random, m_dir->path(), {"/r"});
+        for (int i = 0; i < 12; ++i) {
+            const QString before = random.LastShown();
+            const QString expected = ahead.isEmpty() ? QString() : ahead.last();
+            random.TimerShowTimer();
+            picks[run] << random.CurrentIndex();
+            // The same picture again is not asked for: it is on screen.
+            if (run == 1 && random.LastShown() != before)
+                QCOMPARE(random.LastShown(), expected);
+        }
+    }
+    QCOMPARE(picks[1], picks[0]);
 }
 
 QTEST_MAIN(TestSlideshow)

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "picture.h"
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// Loads the picture that will be wanted next on a worker thread, so that
+// taking it later costs nothing. One request at a time: a newer request
+// replaces one not yet started, and a result nobody takes is dropped.
+class PicturePrefetcher
+{
+public:
+    using Load = std::function<LoadResult(const QString &path)>;
+    // The size in device pixels a loaded picture will be drawn at, from its
+    // natural size; the worker prepares that size too.
+    using Fit = std::function<QSize(QSize natural)>;
+
+    explicit PicturePrefetcher(Load load);
+    ~PicturePrefetcher();
+    PicturePrefetcher(const PicturePrefetcher &) = delete;
+    PicturePrefetcher &operator=(const PicturePrefetcher &) = delete;
+
+    void prefetch(const QString &path, Fit fit = {});
+    // Forgets every request and result (the files may have changed).
+    void drop();
+
+    // The picture at path: the prefetched one if it is for path (waiting
+    // for it if it is being loaded), otherwise loaded now on this thread.
+    LoadResult take(const QString &path);
+
+    // How many takes were served by the worker, for tests and benchmarks.
+    int prefetchedTakes() const;
+
+private:
+    void run();
+
+    struct Request
+    {
+        QString path;
+        Fit fit;
+    };
+
+    Load m_load;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Request> m_queued;
+    QString m_running;
+    std::optional<std::pair<QString, LoadResult>> m_done;
+    quint64 m_generation = 0;
+    int m_prefetchedTakes = 0;
+    bool m_stopping = false;
+    std::thread m_worker;
+};
