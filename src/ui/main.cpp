@@ -1,6 +1,7 @@
 // The program entry: makes the slideshow and its windows, and runs them.
 
 #include "application.h"
+#include "buttonfaces.h"
 #include "language.h"
 #include "mountedroots.h"
 #include "picturesupply.h"
@@ -32,6 +33,7 @@ void substituteWindowsFonts()
 int main(int argc, char *argv[])
 {
     Application app(argc, argv);
+    Application::setWindowIcon(programIcon());
     substituteWindowsFonts();
 
     // A photo need not be decoded finer than the largest screen shows it.
