@@ -29,18 +29,14 @@ void JpegPicture::decodeFinerFor(QSize devicePixels) const
     if (finer.ok() && finer.naturalSize == m_natural) {
         m_image = std::move(finer.image);
         m_denominator = finer.scaleDenominator;
-        m_scaled = QImage();
+        m_scaled.clear();
     }
 }
 
 const QImage &JpegPicture::scaledTo(QSize devicePixels) const
 {
     decodeFinerFor(devicePixels);
-    if (devicePixels == m_image.size())
-        return m_image;
-    if (m_scaled.size() != devicePixels)
-        m_scaled = m_image.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return m_scaled;
+    return m_scaled.scaled(m_image, devicePixels);
 }
 
 void JpegPicture::prepare(QSize devicePixels) const

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "picture.h"
+#include "scaledcache.h"
 
 #include <QImage>
 
 // A JPEG photo as shown: decoded at the coarsest DCT scale that still covers
 // the largest frame it can be drawn into, and decoded again, finer, from its
 // file if a larger frame ever asks for more. Drawing smaller than the
-// decoded pixels uses a smooth, area-averaging filter; the result is kept
-// for the last size drawn, so repaints cost only the blit.
+// decoded pixels uses a smooth, area-averaging filter; the results are kept
+// for the last two sizes drawn, so repaints cost only the blit.
 class JpegPicture : public Picture
 {
 public:
@@ -35,5 +36,5 @@ private:
     // worker, then the window).
     mutable QImage m_image;
     mutable int m_denominator;
-    mutable QImage m_scaled;
+    mutable ScaledCache m_scaled;
 };

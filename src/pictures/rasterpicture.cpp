@@ -19,11 +19,7 @@ QSize RasterPicture::naturalSize() const
 
 const QImage &RasterPicture::scaledTo(QSize devicePixels) const
 {
-    if (devicePixels == m_image.size())
-        return m_image;
-    if (m_scaled.size() != devicePixels)
-        m_scaled = m_image.scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return m_scaled;
+    return m_scaled.scaled(m_image, devicePixels);
 }
 
 void RasterPicture::prepare(QSize devicePixels) const

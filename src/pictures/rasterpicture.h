@@ -1,11 +1,12 @@
 #pragma once
 
 #include "picture.h"
+#include "scaledcache.h"
 
 #include <QImage>
 
-// A picture held as pixels, drawn smoothly scaled. The last scaled result is
-// kept, so repainting at an unchanged size costs only the blit.
+// A picture held as pixels, drawn smoothly scaled. The scaled results are
+// kept for the last two sizes, so repainting costs only the blit.
 class RasterPicture : public Picture
 {
 public:
@@ -20,7 +21,7 @@ private:
 
     // A cache: touched by one thread at a time (a prefetch worker, then the
     // window).
-    mutable QImage m_scaled;
+    mutable ScaledCache m_scaled;
 
     const QImage &scaledTo(QSize devicePixels) const;
 };
