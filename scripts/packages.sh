@@ -1,5 +1,5 @@
 # shellcheck shell=bash disable=SC2034
-# Debian 12 packages Vistrel needs, in one place; sourced by ./run and ./test.
+# Debian 12 packages Vistrel needs, in one place; sourced by ./run, ./test and ./fuzz.
 
 # To build and run the program.
 VISTREL_RUN_PACKAGES=(
@@ -11,10 +11,23 @@ VISTREL_RUN_PACKAGES=(
     fonts-noto-cjk                 # the Chinese texts
 )
 
+# To make the portable folder (./run --bundle DIR): patchelf gives the
+# program its run path into the folder.
+VISTREL_BUNDLE_PACKAGES=(
+    patchelf
+)
+
 # To run the tests as well: the end-to-end test's X server, input and screen reading.
 VISTREL_TEST_PACKAGES=(
     xvfb xauth xdotool imagemagick
     dbus                           # a private session bus for the screen-saver test
+    desktop-file-utils groff-base  # checking the installed desktop entry and manual pages
+    debootstrap "${VISTREL_BUNDLE_PACKAGES[@]}" # the portable folder, started in a minimal Debian
+)
+
+# To fuzz the decoders (./fuzz): clang and its libFuzzer and sanitizer runtimes.
+VISTREL_FUZZ_PACKAGES=(
+    clang libclang-rt-14-dev
 )
 
 # vistrel_install PACKAGE...: installs those that are not installed yet.
