@@ -210,6 +210,23 @@ QString failureText(const JpegSession &s)
 }
 
 
+// A scaled decode rounds its size up: 5773 rows at 1/4 come out as 1444,
+// the last one mostly padding, and stretching it with the rest would squeeze
+// the picture by half a pixel. The picture is cut to the nearest whole size,
+// sharing the decoded pixels rather than copying them.
+QImage withoutScalingPad(QImage image, const jpeg_decompress_struct &cinfo)
+{
+    const auto scaled = [&](JDIMENSION full) {
+        return qMax(1, qRound(double(full) / double(cinfo.scale_denom)));
+    };
+    const QSize exact(qMin(image.width(), scaled(cinfo.image_width)), qMin(image.height(), scaled(cinfo.image_height)));
+    if (exact == image.size())
+        return image;
+    auto *whole = new QImage(std::move(image));
+    return QImage(whole->bits(), exact.width(), exact.height(), whole->bytesPerLine(), whole->format(),
+                  [](void *kept) { delete static_cast<QImage *>(kept); }, whole);
+}
+
 // The decode itself, from either input. The session and the picture live
 // here, outside the functions that call setjmp.
 JpegDecoded decode(const JpegInput &input, QSize cover)
@@ -247,7 +264,7 @@ JpegDecoded decode(const JpegInput &input, QSize cover)
     JpegDecoded result;
     result.naturalSize = orientedSize(QSize(int(s.cinfo.image_width), int(s.cinfo.image_height)), s.orientation);
     result.scaleDenominator = int(s.cinfo.scale_denom);
-    result.image = applyOrientation(image, s.orientation);
+    result.image = applyOrientation(withoutScalingPad(std::move(image), s.cinfo), s.orientation);
     return result;
 }
 

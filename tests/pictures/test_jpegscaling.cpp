@@ -145,6 +145,14 @@ void TestJpegScaling::decodedAtTheFramesScale()
     QCOMPARE(jpeg.decodedSize(), QSize(2000, 1500));
     QVERIFY(meanDifference(large, photo.scaled(2000, 1500, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)) < 3);
 
+    // A size the scale does not divide: the padding row and column libjpeg
+    // rounds up to are cut off rather than stretched into the picture.
+    const QString odd = dir.filePath("odd.jpg");
+    QVERIFY(photo.copy(0, 0, 1001, 601).save(odd, "jpeg"));
+    const LoadResult cut = loadPictureFile(odd, QSize(250, 150));
+    QCOMPARE(static_cast<const JpegPicture &>(*cut.picture).decodedSize(), QSize(250, 150));
+    QCOMPARE(cut.picture->naturalSize(), QSize(1001, 601));
+
     // Without a frame, full size.
     const LoadResult full = loadPictureFile(path);
     QCOMPARE(static_cast<const JpegPicture &>(*full.picture).decodedSize(), QSize(4000, 3000));
