@@ -4,8 +4,9 @@
 // directory, full paths, throttled progress text). The goal is a scan within
 // 1.35 x the bare walk, with a warm cache.
 //
-// Usage: bench_scan [runs] [locale...]   (default: 7 runs; en_US, the
-// system locale and cs_CZ, a locale whose letter "ch" defeats the rank table)
+// Usage: bench_scan [runs] [locale...]   (default: 15 runs; en_US, the
+// system locale and cs_CZ, where "ch" is one letter and names with a c are
+// left to the collator)
 
 #include "directorylister.h"
 
@@ -42,33 +43,29 @@ struct Tree
     qsizetype pictures = 0;
 };
 
+// What a camera, a scanner and a person leave in a picture folder, by share
+// of the files: pictures in five extensions and any case, one name in a
+// hundred outside ASCII, side files, hidden thumbnails.
+struct NamePattern
+{
+    int percent;
+    const char *pattern; // %1: a serial number
+};
+constexpr NamePattern NamePatterns[] = {
+    {28, "IMG_%1.JPG"},     {18, "DSC%1.jpg"},     {9, "P10%1.JPG"},      {8, "photo_%1.jpeg"},
+    {7, "Scan %1.bmp"},     {4, "drawing-%1.emf"}, {3, "Clip %1.wmf"},    {1, "\u00d6land %1.jpg"},
+    {10, "IMG_%1.xmp"},     {5, "notes %1.txt"},   {4, "MVI_%1.MOV"},     {3, ".thumb%1.jpg"},
+};
+
 QString fileName(QRandomGenerator &random, int serial)
 {
-    const int pick = int(random.bounded(100));
-    const int n = serial;
-    if (pick < 28)
-        return QStringLiteral("IMG_%1.JPG").arg(n, 4, 10, QLatin1Char('0'));
-    if (pick < 46)
-        return QStringLiteral("DSC%1.jpg").arg(n, 5, 10, QLatin1Char('0'));
-    if (pick < 55)
-        return QStringLiteral("P%1.JPG").arg(1000000 + n);
-    if (pick < 63)
-        return QStringLiteral("photo_%1.jpeg").arg(n);
-    if (pick < 70)
-        return QStringLiteral("Scan %1.bmp").arg(n);
-    if (pick < 74)
-        return QStringLiteral("drawing-%1.emf").arg(n);
-    if (pick < 77)
-        return QStringLiteral("Clip %1.wmf").arg(n);
-    if (pick < 78)
-        return QStringLiteral("Öland %1.jpg").arg(n);
-    if (pick < 88)
-        return QStringLiteral("IMG_%1.xmp").arg(n, 4, 10, QLatin1Char('0'));
-    if (pick < 93)
-        return QStringLiteral("notes %1.txt").arg(n);
-    if (pick < 97)
-        return QStringLiteral("MVI_%1.MOV").arg(n, 4, 10, QLatin1Char('0'));
-    return QStringLiteral(".thumb%1.jpg").arg(n);
+    int pick = int(random.bounded(100));
+    for (const NamePattern &name : NamePatterns) {
+        if (pick < name.percent)
+            return QString::fromUtf8(name.pattern).arg(serial, 5, 10, QLatin1Char('0'));
+        pick -= name.percent;
+    }
+    return QString::number(serial);
 }
 
 bool touch(const QString &path)
@@ -108,7 +105,8 @@ bool buildTree(const QString &root, Tree *tree)
         if (!fillFolder(folder))
             return false;
         for (int sub = 0; sub < FoldersEach; ++sub) {
-            const QString name = sub % 10 == 0 ? QStringLiteral("Day %1").arg(sub) : QStringLiteral("event_%1").arg(sub);
+            const QString name =
+                sub % 10 == 0 ? QStringLiteral("Day %1").arg(sub) : QStringLiteral("event_%1").arg(sub);
             if (!fillFolder(folder + u'/' + name))
                 return false;
         }
@@ -189,12 +187,12 @@ double processCpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// Best wall time and best processor time of one piece of work; the machine
+// Wall and processor times of every run of one piece of work; the machine
 // is shared, and the processor time shows less of the neighbours.
 struct Timing
 {
-    double wallMs = 1e300;
-    double cpuMs = 1e300;
+    std::vector<double> wallMs;
+    std::vector<double> cpuMs;
 
     void measure(const std::function<void()> &work)
     {
@@ -202,10 +200,29 @@ struct Timing
         timer.start();
         const double cpu = processCpuMs();
         work();
-        cpuMs = std::min(cpuMs, processCpuMs() - cpu);
-        wallMs = std::min(wallMs, timer.nsecsElapsed() / 1e6);
+        cpuMs.push_back(processCpuMs() - cpu);
+        wallMs.push_back(timer.nsecsElapsed() / 1e6);
     }
+    double bestWall() const { return *std::min_element(wallMs.begin(), wallMs.end()); }
+    double bestCpu() const { return *std::min_element(cpuMs.begin(), cpuMs.end()); }
 };
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The load on a shared machine comes and goes in waves longer than one run:
+// the ratio of a scan to the bare walk just before it is steadier than the
+// ratio of two bests.
+double pairedRatio(const std::vector<double> &scans, const std::vector<double> &walks)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < scans.size(); ++i)
+        ratios.push_back(scans[i] / walks[i]);
+    return median(ratios);
+}
 
 QCollator collatorFor(const QLocale &locale)
 {
@@ -218,7 +235,7 @@ QCollator collatorFor(const QLocale &locale)
 
 int main(int argc, char **argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     QList<QLocale> locales;
     for (int i = 2; i < argc; ++i)
         locales.append(QLocale(QString::fromLocal8Bit(argv[i])));
@@ -298,15 +315,19 @@ int main(int argc, char **argv)
         for (int run = 0; run < runs; ++run)
             setUp.measure([&] { DirectoryLister unused(collator); });
 
-        std::printf("\nlocale %s, best of %d (wall ms / processor ms):\n", qPrintable(locale.name()), runs);
-        std::printf("  bare readdir walk: %6.1f / %6.1f   (%ld entries)\n", bare.wallMs, bare.cpuMs, entries);
-        std::printf("  full scan:         %6.1f / %6.1f   (%lld pictures%s)\n", scanned.wallMs, scanned.cpuMs,
-                    qlonglong(found.size()), found.size() == tree.pictures ? "" : ", WRONG COUNT");
-        std::printf("  ratio:             %6.2f / %6.2f   (goal <= 1.35)\n", scanned.wallMs / bare.wallMs,
-                    scanned.cpuMs / bare.cpuMs);
-        std::printf("  sorting all names and the folder list: lister %.1f / %.1f, QCollator::compare %.1f / %.1f\n",
-                    listerSort.wallMs, listerSort.cpuMs, collatorSort.wallMs, collatorSort.cpuMs);
-        std::printf("  lister set-up (learning the collator): %.2f / %.2f\n", setUp.wallMs, setUp.cpuMs);
+        std::printf("\nlocale %s, %d runs (wall ms / processor ms):\n", qPrintable(locale.name()), runs);
+        std::printf("  bare readdir walk: best %6.1f / %6.1f   (%ld entries)\n", bare.bestWall(), bare.bestCpu(),
+                    entries);
+        std::printf("  full scan:         best %6.1f / %6.1f   (%lld pictures%s)\n", scanned.bestWall(),
+                    scanned.bestCpu(), qlonglong(found.size()), found.size() == tree.pictures ? "" : ", WRONG COUNT");
+        std::printf("  ratio of bests:         %6.2f / %6.2f   (goal <= 1.35)\n", scanned.bestWall() / bare.bestWall(),
+                    scanned.bestCpu() / bare.bestCpu());
+        std::printf("  median paired ratio:    %6.2f / %6.2f\n", pairedRatio(scanned.wallMs, bare.wallMs),
+                    pairedRatio(scanned.cpuMs, bare.cpuMs));
+        std::printf("  sorting all names and the folder list, best: lister %.1f / %.1f, "
+                    "QCollator::compare %.1f / %.1f\n",
+                    listerSort.bestWall(), listerSort.bestCpu(), collatorSort.bestWall(), collatorSort.bestCpu());
+        std::printf("  lister set-up (learning the collator), best: %.2f / %.2f\n", setUp.bestWall(), setUp.bestCpu());
     }
     return 0;
 }

@@ -46,24 +46,18 @@ void Slideshow::Rescan()
         if (readable && m_subDirs)
             CollectSubDirs(lister, m_curDir);
         m_dirList.append(m_curDir);
-        sortDirList();
+        lister.sort(&m_dirList);
 
         m_picList.clear();
         if (readable) {
-            QStringList names;
             QString ignored;
             for (const QString &directory : std::as_const(m_dirList)) {
                 // A subdirectory that cannot be read contributes nothing; the
                 // chosen one was read by enterRoot, so a failure there now is
                 // a race with whoever removed it, and the same report follows.
                 QString *why = directory == m_curDir ? &error : &ignored;
-                if (!lister.pictures(directory, &names, why))
-                    continue;
-                const QString base = StripTrailingDelimiter(directory) + u'/';
-                for (const QString &name : std::as_const(names)) {
-                    m_picList.append(base + name);
-                    reportProgress(TextId::ReadingFiles, int(m_picList.size()), false);
-                }
+                lister.appendPictures(directory, StripTrailingDelimiter(directory) + u'/', &m_picList, why);
+                reportProgress(TextId::ReadingFiles, int(m_picList.size()), false);
             }
             if (!m_picList.isEmpty())
                 reportProgress(TextId::ReadingFiles, int(m_picList.size()), true);
@@ -141,14 +135,6 @@ void Slideshow::CollectSubDirs(DirectoryLister &lister, const QString &directory
     }
     if (!m_dirList.isEmpty())
         reportProgress(TextId::ReadingDirectories, subDirCount, true);
-}
-
-void Slideshow::sortDirList()
-{
-    std::sort(m_dirList.begin(), m_dirList.end(), [this](const QString &a, const QString &b) {
-        const int order = m_collator.compare(a, b);
-        return order != 0 ? order < 0 : a < b;
-    });
 }
 
 void Slideshow::reportProgress(TextId id, int count, bool force)

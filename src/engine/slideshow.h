@@ -183,7 +183,6 @@ private:
     void setFullScreenDown(bool down);
     void addDirItem(const QString &directory);
     void historyUpdate();
-    void sortDirList();
 
     Loader m_loader;
     Prefetch m_prefetch;

@@ -76,7 +76,7 @@ bool makeSocket(const QString &path)
 
 QStringList listedPictures(const QString &directory)
 {
-    DirectoryLister lister(collatorFor(QStringLiteral("en_US")));
+    DirectoryLister lister(collatorFor(u"en_US"_s));
     QStringList names;
     QString error;
     if (!lister.pictures(directory, &names, &error))
@@ -410,8 +410,8 @@ void TestDirectoryLister::sortOrder_data()
         QTest::newRow(locale) << QString::fromLatin1(locale);
 }
 
-// The lister's order is the collator's, for names it sorts itself, for
-// paths and for the pictures of a directory.
+// The lister's order is the collator's, for texts it is given, for the
+// pictures of a directory and for their full paths.
 void TestDirectoryLister::sortOrder()
 {
     QFETCH(QString, locale);
@@ -430,7 +430,18 @@ void TestDirectoryLister::sortOrder()
     DirectoryLister lister(collator);
     QStringList pictures;
     QVERIFY(lister.pictures(dir.path(), &pictures, nullptr));
-    QCOMPARE(pictures, collatorSorted(variedNames(), collator));
+    const QStringList expected = collatorSorted(variedNames(), collator);
+    QCOMPARE(pictures, expected);
+
+    // Full paths, appended, after the listing made for the subdirectories.
+    QStringList subdirectories;
+    QVERIFY(lister.subdirectories(dir.path(), &subdirectories, nullptr));
+    QStringList paths{u"/elsewhere/kept.jpg"_s};
+    QVERIFY(lister.appendPictures(dir.path(), u"/pics/"_s, &paths, nullptr));
+    QCOMPARE(paths.size(), expected.size() + 1);
+    QCOMPARE(paths.front(), u"/elsewhere/kept.jpg"_s);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(paths.at(i + 1), u"/pics/"_s + expected.at(i));
 }
 
 void TestDirectoryLister::expectedOrder_data()
