@@ -1,5 +1,5 @@
 # shellcheck shell=bash disable=SC2034
-# Debian 12 packages Vistrel needs, in one place; sourced by ./run, ./test and ./fuzz.
+# Debian 12 packages Vistrel needs, in one place; sourced by ./run, ./test and ./fuzz.sh.
 
 # To build and run the program.
 VISTREL_RUN_PACKAGES=(
@@ -25,7 +25,7 @@ VISTREL_TEST_PACKAGES=(
     debootstrap "${VISTREL_BUNDLE_PACKAGES[@]}" # the portable folder, started in a minimal Debian
 )
 
-# To fuzz the decoders (./fuzz): clang and its libFuzzer and sanitizer runtimes.
+# To fuzz the decoders (./fuzz.sh): clang and its libFuzzer and sanitizer runtimes.
 VISTREL_FUZZ_PACKAGES=(
     clang libclang-rt-14-dev
 )

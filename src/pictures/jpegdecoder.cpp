@@ -322,9 +322,10 @@ int jpegScaleDenominator(QSize natural, QSize cover)
     const double needWidth = natural.width() * fit;
     const double needHeight = natural.height() * fit;
     for (int denominator : {8, 4, 2}) {
-        // libjpeg rounds the scaled size up.
-        const qint64 width = (qint64(natural.width()) + denominator - 1) / denominator;
-        const qint64 height = (qint64(natural.height()) + denominator - 1) / denominator;
+        // The size the decode keeps: libjpeg rounds up, and the padding that
+        // brings is cut back to the nearest whole size.
+        const qint64 width = qMax(1, qRound(double(natural.width()) / denominator));
+        const qint64 height = qMax(1, qRound(double(natural.height()) / denominator));
         if (width >= needWidth && height >= needHeight)
             return denominator;
     }
