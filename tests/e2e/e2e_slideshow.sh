@@ -391,6 +391,16 @@ english() {
     current=$SHOWN
     echo "   paused again at $current"
 
+    # The menu of a right click: its second item is Next, a row below the
+    # first one (the menu opens with its corner at the pointer).
+    step menu
+    pointer_on_panel
+    xdotool click 3
+    sleep 0.5
+    xdotool mousemove_relative 30 34 click 1
+    current=$(after "$current")
+    expect_main "$current" "Next chosen from the menu"
+
     # Full screen: the main window goes, the picture fills the black screen.
     step full-screen
     until [ "$current" = 04-dusk.bmp ]; do
