@@ -9,6 +9,7 @@ VISTREL_RUN_PACKAGES=(
     libjpeg62-turbo-dev
     fonts-liberation2 fonts-dejavu-core fonts-comic-neue # the Windows fonts' stand-ins
     fonts-noto-cjk                 # the Chinese texts
+    fonts-urw-base35               # Symbol's stand-in, for metafile text
 )
 
 # To make the portable folder (./run --bundle DIR): patchelf gives the

@@ -3,6 +3,7 @@
 #include "dibdecoder.h"
 #include "jpegdecoder.h"
 #include "jpegpicture.h"
+#include "metafile/metafilepicture.h"
 #include "picturelimits.h"
 #include "rasterpicture.h"
 
@@ -110,13 +111,13 @@ LoadResult loadPictureFile(const QString &path, QSize largestFrame)
     // A photo is read as it is decoded, at the scale the frame needs.
     if (kind == PictureKind::Jpeg)
         return JpegPicture::load(path, largestFrame);
-    if (kind == PictureKind::Metafile)
-        return LoadResult::failure(QStringLiteral("metafiles are not supported yet"));
 
     QByteArray contents;
     const QString readError = readWholeFile(path, contents);
     if (!readError.isEmpty())
         return LoadResult::failure(readError);
+    if (kind == PictureKind::Metafile)
+        return loadMetafile(contents);
 
     const DecodeResult decoded = decodeBmpFile(contents);
     if (!decoded.ok())

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Windows font names a metafile asks for, mapped to families installed on
+// Linux: metric-compatible ones where they exist (Arial, Times New Roman
+// and Courier New have the Liberation families), otherwise a family of the
+// same kind. pitchAndFamily and charSet are the LOGFONT fields, which
+// decide for a name we do not know.
+QStringList linuxFamiliesFor(const QString &windowsFace, quint8 pitchAndFamily, quint8 charSet);
+
+// True for the faces whose characters are symbols at the Latin-1 codes
+// (Symbol, Wingdings, ...), whatever the font's character set says.
+bool isSymbolFace(const QString &windowsFace);
+
+// The Unicode character the Symbol font draws at code (0x20..0xFF); code
+// itself for one we have no mapping for.
+char16_t symbolFontCharacter(quint8 code);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Caps that keep any metafile, however hostile, from making the player run
+// for minutes or allocate without bound. Real files stay far below each:
+// the busiest file we know has about 400,000 records, the longest polygon
+// a few tens of thousands of points.
+
+// Records walked at load; a file with more is refused.
+constexpr qsizetype MaxMetafileRecords = 4'000'000;
+
+// Points in one drawing record; a longer list makes the record skipped.
+constexpr qint64 MaxPointsPerRecord = 1'000'000;
+
+// Points drawn in one playing of the file, all records together; past it
+// the rest of the file is not drawn.
+constexpr qint64 MaxPointsPerPlay = 20'000'000;
+
+// Pixels of one bitmap inside a metafile (share of the file picture cap),
+// and of all bitmaps decoded in one playing.
+constexpr qint64 MaxMetafileBitmapPixels = 64'000'000;
+constexpr qint64 MaxBitmapPixelsPerPlay = 256'000'000;
+
+// Characters drawn in one playing.
+constexpr qint64 MaxCharactersPerPlay = 4'000'000;
+
+// Depth of the SaveDC stack; Windows itself refuses deeper nesting long
+// before memory would matter.
+constexpr int MaxSaveDepth = 4096;
+
+// Objects a file may create at once (EMF handles, WMF table slots).
+constexpr quint32 MaxObjectHandles = 65'536;
+
+// A pen no wider than this many times the picture's larger side: a wider
+// stroke covers the same pixels and costs the stroker much more.
+constexpr qreal MaxPenWidthPerPictureSide = 4.0;
+
+// Coordinates, in pixels of the drawing, past which a point is pulled in:
+// the rasteriser works in fixed point and dash patterns along a line of
+// light-year length would never end.
+constexpr qreal MaxDrawingCoordinate = 1 << 21;
+
+// Text taller than this many times the picture's height is not drawn.
+constexpr qreal MaxTextHeightPerPictureHeight = 8.0;

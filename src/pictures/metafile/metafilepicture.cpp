@@ -1,0 +1,82 @@
+#include "metafilepicture.h"
+
+#include "emfreader.h"
+#include "qpaintercanvas.h"
+#include "wmfreader.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+// The largest side a natural size is given; a frame claiming more is
+// scaled down whole, keeping its proportions.
+constexpr qreal MaxNaturalSide = 100'000;
+
+// The most pixels one drawing renders; a larger target is drawn from a
+// smaller rendering scaled up.
+constexpr qint64 MaxRenderPixels = 64'000'000;
+
+} // namespace
+
+MetafilePicture::MetafilePicture(MetafileDocument document)
+    : m_document(std::move(document))
+{
+}
+
+QSize MetafilePicture::naturalSize() const
+{
+    QSizeF size = m_document.naturalSize;
+    const qreal side = std::max(size.width(), size.height());
+    if (side > MaxNaturalSide)
+        size *= MaxNaturalSide / side;
+    return QSize(std::max(1, int(std::lround(size.width()))), std::max(1, int(std::lround(size.height()))));
+}
+
+PlayStats MetafilePicture::render(QImage &image) const
+{
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QPainterCanvas canvas(painter, m_document.frame, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    MetafilePlayer player(m_document, canvas);
+    player.play();
+    return player.stats();
+}
+
+void MetafilePicture::draw(QPainter &painter, const QRect &target) const
+{
+    if (target.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QSize pixels = (QSizeF(target.size()) * ratio).toSize();
+    const qint64 count = qint64(pixels.width()) * pixels.height();
+    if (count > MaxRenderPixels)
+        pixels = (QSizeF(pixels) * std::sqrt(qreal(MaxRenderPixels) / count)).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (m_drawn.size() != pixels) {
+        QImage image(pixels, QImage::Format_RGB32);
+        if (image.isNull())
+            return;
+        render(image);
+        m_drawn = image;
+    }
+    painter.drawImage(target, m_drawn);
+}
+
+LoadResult loadMetafile(const QByteArray &contents, qreal screenDpi)
+{
+    MetafileDocument document;
+    QString error;
+    if (looksLikeEmf(contents))
+        error = readEmf(contents, document);
+    else if (looksLikePlaceableWmf(contents))
+        error = readPlaceableWmf(contents, screenDpi, document);
+    else
+        error = QStringLiteral("neither an enhanced metafile nor a placeable Windows metafile");
+    if (!error.isEmpty())
+        return LoadResult::failure(error);
+    return {std::make_shared<const MetafilePicture>(std::move(document)), {}};
+}

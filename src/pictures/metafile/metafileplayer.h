@@ -1,0 +1,167 @@
+#pragma once
+
+#include "dcstate.h"
+#include "gdicanvas.h"
+#include "metafiledocument.h"
+#include "recorddata.h"
+
+#include <QHash>
+#include <QList>
+#include <QPolygonF>
+#include <QRawFont>
+
+// What one playing of a metafile did, for tests and diagnostics.
+struct PlayStats
+{
+    int played = 0;
+    int skipped = 0;     // damaged records stepped over
+    int unsupported = 0; // records of a kind we do not draw
+    bool truncated = false; // a per-play cap stopped the drawing
+};
+
+// A text output request in the file's terms (logical units).
+struct TextOutput
+{
+    QPointF reference;
+    QString text;
+    QList<qreal> dx;     // advance of each character, logical units; may be empty
+    quint32 options = 0; // ETO_*
+    QRectF rect;         // for ETO_OPAQUE / ETO_CLIPPED
+};
+
+// Plays a metafile's records against the device-context state and draws
+// through a canvas. The record decoders (emfrecords.cpp, wmfrecords.cpp)
+// read each record's fields and call the GDI operations below, which know
+// nothing of either file format; everything they take is in logical units.
+class MetafilePlayer
+{
+public:
+    MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas);
+
+    void play();
+    const PlayStats &stats() const { return m_stats; }
+
+    // --- for the record decoders ---
+    DcState &state() { return m_state; }
+    const MetafileDocument &document() const { return m_document; }
+    void skipRecord() { ++m_stats.skipped; }
+    void unsupportedRecord() { ++m_stats.unsupported; }
+    // Counts points against the per-play cap; false (the record is skipped)
+    // past it or past the per-record cap.
+    bool takePoints(qint64 count);
+    // The colour a COLORREF names, palette indices resolved.
+    QColor colour(quint32 colorRef) const;
+    void selectPalette(quint32 index);
+
+    // Objects. EMF names the slot; WMF takes the lowest free one.
+    void createObject(quint32 index, GdiObject object);
+    void createObjectInFreeSlot(GdiObject object);
+    void selectObject(quint32 index);
+    void deleteObject(quint32 index);
+    const GdiObject *object(quint32 index) const;
+
+    void saveDc();
+    void restoreDc(qint32 index);
+    void setMapMode(quint32 mode);
+    void setWindowOrg(const QPointF &origin) { m_state.windowOrg = origin; }
+    void setViewportOrg(const QPointF &origin) { m_state.viewportOrg = origin; }
+    void setWorldTransform(const QTransform &transform) { m_state.world = transform; }
+    // MWT_IDENTITY 1, MWT_LEFTMULTIPLY 2, MWT_RIGHTMULTIPLY 3, MWT_SET 4.
+    void modifyWorldTransform(const QTransform &transform, quint32 mode);
+
+    // Lines and shapes.
+    void moveTo(const QPointF &point);
+    void lineTo(const QPointF &point);
+    void polyline(const QPolygonF &points);
+    void polylineTo(const QPolygonF &points);
+    void polyBezier(const QPolygonF &points);
+    void polyBezierTo(const QPolygonF &points);
+    void polygon(const QPolygonF &points);
+    void polyPolygon(const QList<QPolygonF> &polygons);
+    void polyPolyline(const QList<QPolygonF> &polylines);
+    void polyDraw(const QPolygonF &points, const QList<quint8> &types);
+    void rectangle(const QRectF &box);
+    void roundRect(const QRectF &box, const QSizeF &corner);
+    void ellipse(const QRectF &box);
+    enum class ArcKind { Arc, ArcTo, Chord, Pie };
+    void arc(const QRectF &box, const QPointF &start, const QPointF &end, ArcKind kind);
+    void angleArc(const QPointF &centre, qreal radius, qreal startAngle, qreal sweepAngle);
+    void setPixel(const QPointF &point, const QColor &colour);
+
+    // Paths.
+    void beginPath();
+    void endPath() { m_state.pathOpen = false; }
+    void abortPath();
+    void closeFigure();
+    void fillPath();
+    void strokePath();
+    void strokeAndFillPath();
+    void widenPath();
+    void flattenPath();
+    void selectClipPath(RegionMode mode);
+
+    // Clipping and regions. Device regions are already in device units.
+    void intersectClipRect(const QRectF &box);
+    void excludeClipRect(const QRectF &box);
+    void offsetClip(const QPointF &logicalOffset);
+    void selectClipRegion(const QPainterPath &deviceRegion, RegionMode mode);
+    void selectClipRects(const QRegion &deviceRects, RegionMode mode);
+    void resetClip();
+    void fillRegion(const QPainterPath &logicalRegion, const GdiBrush &brush);
+    void frameRegion(const QPainterPath &logicalRegion, const GdiBrush &brush, const QSizeF &size);
+    void invertRegion(const QPainterPath &logicalRegion);
+
+    // Text (playertext.cpp).
+    void textOut(const TextOutput &text);
+
+    // Bitmaps (playerbitmaps.cpp). source is in the bitmap's pixels, top
+    // row 0; rop is the ternary raster operation.
+    void drawBitmap(const QImage &image, const QRectF &source, const QRectF &target, quint32 rop);
+    void patternBlt(const QRectF &target, quint32 rop);
+    // Decodes a DIB through the shared decoder within the pixel caps; a
+    // null image (the record is skipped) if it cannot.
+    // withAlpha keeps the fourth byte of 32-bit pixels, which AlphaBlend
+    // gives meaning to and plain DIBs leave undefined.
+    QImage decodeBitmap(QByteArrayView info, QByteArrayView bits, bool withAlpha = false);
+    void gradientRect(const QRectF &box, const QColor &from, const QColor &to, bool vertical);
+    void gradientTriangle(const QPolygonF &triangle, const QColor colours[3]);
+
+private:
+    void playEmf();
+    void playWmf();
+
+    // Draws a closed shape: fill with the brush, outline with the pen, or
+    // adds it to the path while a bracket is open.
+    void drawShape(const QPainterPath &logicalPath, bool outline = true);
+    void drawOpenPath(const QPainterPath &logicalPath);
+    void fillDevicePath(const QPainterPath &devicePath, const GdiBrush &brush);
+    void strokeDevicePath(const QPainterPath &devicePath);
+    bool prepareDrawing();
+    QColor ropColour(const QColor &colour) const;
+    CanvasPen canvasPen() const;
+    CanvasBrush canvasBrush(const GdiBrush &brush) const;
+    void setCanvasMode(QPainter::CompositionMode mode);
+    void updateClip();
+    void touchClip();
+    QPainterPath arcPath(const QRectF &box, const QPointF &start, const QPointF &end, ArcKind kind) const;
+    QRawFont rawFontFor(const GdiFont &font, QFont &qfont);
+
+    const MetafileDocument &m_document;
+    GdiCanvas &m_canvas;
+    DcState m_state;
+    DcStack m_stack;
+    QList<GdiObject> m_objects;
+    PlayStats m_stats;
+
+    qint64 m_pointsLeft;
+    qint64 m_bitmapPixelsLeft;
+    qint64 m_charactersLeft;
+    quint64 m_clipSerial = 0;
+    quint64 m_canvasClipSerial = 0;
+    QPainter::CompositionMode m_canvasMode = QPainter::CompositionMode_SourceOver;
+    QHash<QString, QPair<QFont, QRawFont>> m_fonts;
+};
+
+// The record decoders: one record each.
+void playEmfRecord(MetafilePlayer &player, quint32 type, const RecordData &record);
+void playWmfRecord(MetafilePlayer &player, quint32 function, const RecordData &record);

@@ -1,0 +1,291 @@
+// Text output of the metafile player: fonts, alignment, spacing, opaque
+// backgrounds and rotation.
+
+#include "metafileplayer.h"
+
+#include "fontmap.h"
+#include "metafilelimits.h"
+
+#include <QFontMetricsF>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+
+// Fonts are measured at this pixel size and scaled: the outlines are
+// unhinted, so metrics grow linearly.
+constexpr qreal ReferencePixels = 100;
+
+constexpr quint32 EtoOpaque = 0x2, EtoClipped = 0x4, EtoGlyphIndex = 0x10;
+constexpr quint32 TaUpdateCp = 1, TaHorizontalMask = 6, TaRight = 2, TaCenter = 6;
+constexpr quint32 TaVerticalMask = 24, TaBottom = 8, TaBaseline = 24;
+
+qreal axisLength(qreal x, qreal y)
+{
+    return std::hypot(x, y);
+}
+
+// Wingdings characters that lists and diagrams use most, at their Unicode
+// look-alikes; the rest of the font has no counterpart installed.
+char16_t wingdingsCharacter(quint8 code)
+{
+    switch (code) {
+    case 0x6C: return 0x25CF; // black circle
+    case 0x6E: return 0x25A0; // black square
+    case 0x6F: return 0x25A1; // white square
+    case 0x71: return 0x2751;
+    case 0x75: return 0x25C6; // black diamond
+    case 0x76: return 0x2756;
+    case 0x77: return 0x2B25;
+    case 0x9F: return 0x2022; // bullet
+    case 0xA7: return 0x25AA; // small black square
+    case 0xA8: return 0x25FB;
+    case 0xD8: return 0x27A2;
+    case 0xE0: return 0x2192;
+    case 0xE8: return 0x2192;
+    case 0xF0: return 0x21E8;
+    case 0xFB: return 0x2718;
+    case 0xFC: return 0x2714;
+    case 0xFE: return 0x2611;
+    default: return 0x20;
+    }
+}
+
+bool isSymbolFontFace(const QString &face)
+{
+    return face.trimmed().compare(QLatin1String("symbol"), Qt::CaseInsensitive) == 0;
+}
+
+// Symbol fonts are written either at their byte codes or in the private-use
+// block F0xx; both come back as the byte code.
+QString symbolCodes(const QString &text)
+{
+    QString codes = text;
+    for (QChar &c : codes) {
+        const char16_t u = c.unicode();
+        if (u >= 0xF000 && u <= 0xF0FF)
+            c = QChar(char16_t(u & 0xFF));
+    }
+    return codes;
+}
+
+// The Unicode characters that look like the symbol codes, for when the
+// installed symbol font lacks them.
+QString symbolLookAlikes(const QString &codes, bool symbolFont)
+{
+    QString text = codes;
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x100)
+            c = QChar(symbolFont ? symbolFontCharacter(quint8(u)) : wingdingsCharacter(quint8(u)));
+    }
+    return text;
+}
+
+} // namespace
+
+QRawFont MetafilePlayer::rawFontFor(const GdiFont &font, QFont &qfont)
+{
+    const QString key = font.faceName + QLatin1Char('\n') + QString::number(font.weight) + QLatin1Char('/')
+                        + QString::number(font.italic) + QLatin1Char('/') + QString::number(font.charSet)
+                        + QLatin1Char('/') + QString::number(font.pitchAndFamily);
+    const auto found = m_fonts.constFind(key);
+    if (found != m_fonts.constEnd()) {
+        qfont = found->first;
+        return found->second;
+    }
+    QFont resolved;
+    resolved.setFamilies(linuxFamiliesFor(font.faceName, font.pitchAndFamily, font.charSet));
+    const int weight = font.weight <= 0 ? 400 : qBound(100, int(font.weight), 900);
+    resolved.setWeight(QFont::Weight(weight));
+    resolved.setItalic(font.italic);
+    resolved.setPixelSize(int(ReferencePixels));
+    resolved.setHintingPreference(QFont::PreferNoHinting);
+    resolved.setKerning(false);
+    const QRawFont raw = QRawFont::fromFont(resolved);
+    m_fonts.insert(key, {resolved, raw});
+    qfont = resolved;
+    return raw;
+}
+
+void MetafilePlayer::textOut(const TextOutput &output)
+{
+    if (output.text.isEmpty() && !(output.options & EtoOpaque))
+        return;
+    if (output.text.size() > m_charactersLeft) {
+        m_stats.truncated = true;
+        return;
+    }
+    m_charactersLeft -= output.text.size();
+    const QTransform toDevice = m_state.toDevice();
+
+    // An opaque rectangle is filled with the background colour whatever
+    // the background mode.
+    const QRectF box = output.rect.normalized();
+    if ((output.options & EtoOpaque) && !box.isEmpty()) {
+        GdiBrush background;
+        background.colour = m_state.backgroundColour;
+        QPainterPath area;
+        area.addRect(box);
+        fillDevicePath(toDevice.map(area), background);
+    }
+    if (output.text.isEmpty() || m_state.pathOpen)
+        return;
+    const GdiFont &font = m_state.font;
+    QFont qfont;
+    const QRawFont raw = rawFontFor(font, qfont);
+    // Glyph numbers name glyphs of the file's font. The Liberation families
+    // keep the glyph order of the fonts they stand in for; in any other
+    // font the numbers would draw other letters.
+    const bool glyphIndices = output.options & EtoGlyphIndex;
+    if (glyphIndices && !raw.familyName().startsWith(QLatin1String("Liberation"))) {
+        unsupportedRecord();
+        return;
+    }
+    const qreal rawAscent = raw.isValid() ? raw.ascent() : ReferencePixels * 0.9;
+    const qreal rawDescent = raw.isValid() ? raw.descent() : ReferencePixels * 0.2;
+
+    // Lengths along the baseline and across it, device units a logical unit.
+    const qreal alongX = axisLength(toDevice.m11(), toDevice.m12());
+    const qreal alongY = axisLength(toDevice.m21(), toDevice.m22());
+    const qreal height = font.height == 0 ? 12 : std::abs(qreal(font.height));
+    // Negative heights are the em; positive ones the whole cell.
+    qreal em = height * alongY;
+    if (font.height > 0)
+        em *= ReferencePixels / (rawAscent + rawDescent);
+    const qreal frameHeight = m_document.frame.height() * MaxTextHeightPerPictureHeight;
+    if (!(em > 0) || em > frameHeight)
+        return;
+    const qreal unit = em / ReferencePixels;
+
+    TextRun run;
+    const bool symbolFace = isSymbolFace(font.faceName);
+    run.text = symbolFace ? symbolCodes(output.text) : output.text;
+    run.font = qfont;
+    run.rawFont = raw;
+    run.pixelSize = em;
+    run.colour = m_state.textColour;
+    run.underline = font.underline;
+    run.strikeOut = font.strikeOut;
+    const qsizetype count = run.text.size();
+    if (glyphIndices) {
+        // Numbers past the font's glyph count draw nothing.
+        const QByteArray maxp = raw.fontTable("maxp");
+        const quint32 glyphCount = maxp.size() >= 6 ? qFromBigEndian<quint16>(maxp.constData() + 4) : 0;
+        run.glyphs.resize(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            const quint32 glyph = run.text.at(i).unicode();
+            run.glyphs[i] = glyph < glyphCount ? glyph : 0;
+            if (run.glyphs[i] == 0)
+                run.text[i] = QLatin1Char(' ');
+        }
+    } else {
+        run.glyphs = raw.isValid() ? raw.glyphIndexesForString(run.text) : QList<quint32>();
+    }
+    if (run.glyphs.size() != count)
+        run.glyphs = QList<quint32>(count, 0);
+    if (symbolFace && !glyphIndices) {
+        // The Symbol font's stand-in keeps the symbol codes; what it lacks,
+        // and every other symbol font, is drawn as Unicode look-alikes.
+        const bool symbolFont = isSymbolFontFace(font.faceName);
+        const QString lookAlikes = symbolLookAlikes(run.text, symbolFont);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (run.glyphs[i] == 0 || !symbolFont) {
+                run.text[i] = lookAlikes[i];
+                run.glyphs[i] = 0;
+            }
+        }
+    }
+
+    if (font.width != 0) {
+        const qreal average = QFontMetricsF(qfont).averageCharWidth() * unit;
+        if (average > 0)
+            run.xScale = qBound<qreal>(0.05, std::abs(font.width) * alongX / average, 20);
+    }
+
+    // Pen positions: the file's own advances where it gives them, else the
+    // font's, plus the character spacing.
+    run.positions.resize(count);
+    const QList<QPointF> advances = raw.isValid() ? raw.advancesForGlyphIndexes(run.glyphs) : QList<QPointF>();
+    const QFontMetricsF metrics(qfont);
+    qreal pen = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        run.positions[i] = pen;
+        if (i < output.dx.size()) {
+            pen += output.dx[i] * alongX;
+        } else {
+            const qreal advance = run.glyphs[i] != 0 && i < advances.size()
+                                      ? advances[i].x()
+                                      : metrics.horizontalAdvance(run.text.at(i));
+            pen += advance * unit * run.xScale + m_state.textCharExtra * alongX;
+        }
+    }
+    run.width = pen;
+
+    // The baseline's direction: the world transform's, turned by the
+    // escapement (counterclockwise on the page).
+    const QPointF baseline = toDevice.map(QPointF(1, 0)) - toDevice.map(QPointF(0, 0));
+    run.angle = -std::atan2(baseline.y(), baseline.x()) * 180 / M_PI + font.escapement / 10.0;
+    const qreal radians = run.angle * M_PI / 180;
+    const QPointF along(std::cos(radians), -std::sin(radians));
+    const QPointF down(std::sin(radians), std::cos(radians));
+
+    const bool updateCp = m_state.textAlign & TaUpdateCp;
+    const QPointF reference = toDevice.map(updateCp ? m_state.currentPosition : output.reference);
+    qreal shiftAlong = 0;
+    switch (m_state.textAlign & TaHorizontalMask) {
+    case TaRight:
+        shiftAlong = -run.width;
+        break;
+    case TaCenter:
+        shiftAlong = -run.width / 2;
+        break;
+    default:
+        break;
+    }
+    const qreal ascent = rawAscent * unit, descent = rawDescent * unit;
+    qreal shiftDown = ascent; // TA_TOP
+    if ((m_state.textAlign & TaVerticalMask) == TaBaseline)
+        shiftDown = 0;
+    else if ((m_state.textAlign & TaVerticalMask) == TaBottom)
+        shiftDown = -descent;
+    run.origin = reference + along * shiftAlong + down * shiftDown;
+
+    if (updateCp) {
+        const QPointF end = reference + along * (shiftAlong == 0 ? run.width : shiftAlong);
+        bool invertible = false;
+        const QTransform back = toDevice.inverted(&invertible);
+        if (invertible)
+            m_state.currentPosition = back.map(end);
+    }
+
+    // With an opaque background mode the character cells are filled too.
+    if (m_state.opaqueBackground && !(output.options & EtoOpaque)) {
+        const QPointF top = run.origin - down * ascent;
+        const QPolygonF cell{top, top + along * run.width, top + along * run.width + down * (ascent + descent),
+                             top + down * (ascent + descent)};
+        QPainterPath area;
+        area.addPolygon(cell);
+        area.closeSubpath();
+        GdiBrush background;
+        background.colour = m_state.backgroundColour;
+        fillDevicePath(area, background);
+    }
+
+    const bool clipped = (output.options & EtoClipped) && !box.isEmpty();
+    const ClipRegion savedClip = m_state.clip;
+    const quint64 savedSerial = m_state.clipSerial;
+    if (clipped) {
+        QPainterPath area;
+        area.addRect(box);
+        m_state.clip.combine(toDevice.map(area), RegionMode::And);
+        touchClip();
+    }
+    if (prepareDrawing())
+        m_canvas.drawText(run);
+    if (clipped) {
+        m_state.clip = savedClip;
+        m_state.clipSerial = savedSerial;
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "metafiledocument.h"
+
+#include <QString>
+
+// True when data begins with the placeable-metafile key. The checksum is
+// checked by readPlaceableWmf.
+bool looksLikePlaceableWmf(QByteArrayView data);
+
+// Reads a placeable Windows metafile: the placeable header (key, bounding
+// box, units per inch, checksum), the metafile header, then every record
+// up to META_EOF, each size checked against the file. The natural size is
+// the bounding box at screenDpi pixels per inch. Returns why it failed, or
+// an empty string with document filled in.
+QString readPlaceableWmf(const QByteArray &data, qreal screenDpi, MetafileDocument &document);

@@ -1,0 +1,310 @@
+#include "testmetafile.h"
+
+#include "metafilepicture.h"
+#include "pictureloader.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString corpusPath(const QString &relative)
+{
+    return QStringLiteral(VISTREL_CORPUS "/") + relative;
+}
+
+QByteArray readCorpusFile(const QString &relative)
+{
+    QFile file(corpusPath(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestMetafile::cleanupTestCase()
+{
+    for (auto it = m_corpusOutcomes.cbegin(); it != m_corpusOutcomes.cend(); ++it)
+        qInfo("metafile corpus %s: %d loaded, %d failed", qPrintable(it.key()), it.value().first,
+              it.value().second);
+}
+
+void TestMetafile::corpus_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expect");
+
+    QFile inventory(corpusPath(QStringLiteral("INVENTORY.tsv")));
+    if (!inventory.open(QIODevice::ReadOnly | QIODevice::Text))
+        QSKIP("the shared corpus has no INVENTORY.tsv");
+    inventory.readLine();
+    while (!inventory.atEnd()) {
+        const QList<QByteArray> fields = inventory.readLine().split('\t');
+        if (fields.size() < 5 || fields[3] != "metafile")
+            continue;
+        QTest::newRow(fields[0].constData()) << QString::fromUtf8(fields[0]) << QString::fromUtf8(fields[4]);
+    }
+}
+
+// SHOW must load and draw, FAIL must fail, DAMAGED may do either; nothing
+// may crash (the sanitizer build checks the reads). Whatever loads is drawn
+// full screen, as the slideshow would.
+void TestMetafile::corpus()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expect);
+
+    const LoadResult result = loadPictureFile(corpusPath(path));
+    auto &outcome = m_corpusOutcomes[expect];
+    ++(result.ok() ? outcome.first : outcome.second);
+
+    if (result.ok()) {
+        QVERIFY(!result.picture->naturalSize().isEmpty());
+        QImage screen(1920, 1080, QImage::Format_RGB32);
+        screen.fill(Qt::black);
+        QPainter painter(&screen);
+        result.picture->draw(painter, screen.rect());
+    } else {
+        QVERIFY(!result.error.isEmpty());
+    }
+    if (expect == QLatin1String("SHOW"))
+        QVERIFY2(result.ok(), qPrintable(result.error));
+    else if (expect == QLatin1String("FAIL"))
+        QVERIFY2(!result.ok(), "a file the corpus marks FAIL loaded");
+}
+
+void TestMetafile::loadingRules_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("loads");
+
+    const QByteArray emf = EmfBuilder().add(Rectangle, {0, 0, 10, 10}).finish();
+    const QByteArray wmf = WmfBuilder().add(0x041B, {10, 10, 0, 0}).finish(QRect(0, 0, 100, 100), 1440);
+    QTest::newRow("emf as .emf") << emf << "a.emf" << true;
+    QTest::newRow("emf named .wmf") << emf << "a.wmf" << true;
+    QTest::newRow("placeable wmf as .WMF") << wmf << "a.WMF" << true;
+    QTest::newRow("placeable wmf named .emf") << wmf << "a.emf" << true;
+    QTest::newRow("plain wmf (no placeable header)") << wmf.mid(22) << "a.wmf" << false;
+
+    QByteArray flipped = wmf;
+    flipped[20] = char(flipped[20] ^ 0x01);
+    QTest::newRow("placeable wmf, checksum flipped") << flipped << "a.wmf" << false;
+    QByteArray noSize = wmf;
+    noSize[14] = noSize[15] = 0; // units per inch
+    QTest::newRow("placeable wmf, no units per inch") << noSize << "a.wmf" << false;
+
+    QByteArray signature = emf;
+    signature[41] = 'X';
+    QTest::newRow("emf, signature wrong") << signature << "a.emf" << false;
+    QTest::newRow("emf cut inside a record") << emf.left(emf.size() - 30) << "a.emf" << false;
+    QByteArray oddSize = emf;
+    oddSize[88 + 4] = 26; // the rectangle record's size, not a multiple of 4
+    QTest::newRow("emf record size not a multiple of 4") << oddSize << "a.emf" << false;
+    QByteArray noDevice = emf;
+    noDevice[80] = noDevice[81] = 0; // reference device millimetres
+    QTest::newRow("emf without reference device") << noDevice << "a.emf" << false;
+    QTest::newRow("empty file") << QByteArray() << "a.emf" << false;
+    QTest::newRow("emf content as .bmp") << emf << "a.bmp" << false;
+
+    const QByteArray plain = readCorpusFile(QStringLiteral("wmf/libwmf/examples/text.wmf"));
+    if (!plain.isEmpty())
+        QTest::newRow("corpus plain wmf") << plain << "text.wmf" << false;
+}
+
+void TestMetafile::loadingRules()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, name);
+    QFETCH(bool, loads);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+    const LoadResult result = loadPictureFile(file.fileName());
+    QVERIFY2(result.ok() == loads, qPrintable(result.error));
+}
+
+void TestMetafile::naturalSize_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<qreal>("dpi");
+    QTest::addColumn<QSize>("size");
+
+    // 100 x 50 mm on a device of 10 pixels a millimetre.
+    const QByteArray emf = EmfBuilder().finish(QRect(QPoint(0, 0), QPoint(10000, 5000)));
+    QTest::newRow("emf at its device's resolution") << emf << qreal(96) << QSize(1000, 500);
+    QTest::newRow("emf ignores the screen") << emf << qreal(192) << QSize(1000, 500);
+    // The same frame on a 300 dpi printer (3543 pixels on 300 mm).
+    const QByteArray printer = EmfBuilder().finish(QRect(QPoint(0, 0), QPoint(2540, 2540)),
+                                                   QSize(3543, 3543), QSize(300, 300));
+    QTest::newRow("emf of a printer") << printer << qreal(96) << QSize(300, 300);
+    // One inch by half an inch at 1440 units an inch.
+    const QByteArray wmf = WmfBuilder().finish(QRect(100, 200, 1440, 720), 1440);
+    QTest::newRow("wmf at 96 dpi") << wmf << qreal(96) << QSize(96, 48);
+    QTest::newRow("wmf at 192 dpi") << wmf << qreal(192) << QSize(192, 96);
+}
+
+void TestMetafile::naturalSize()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(qreal, dpi);
+    QFETCH(QSize, size);
+
+    const LoadResult result = loadMetafile(contents, dpi);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.picture->naturalSize(), size);
+}
+
+// Records asking for absurd amounts of work: each must be refused or cut
+// down so that drawing the file ends at once and within its memory caps.
+void TestMetafile::hostileRecordsStayBounded()
+{
+    EmfBuilder builder;
+    for (int i = 0; i < 5000; ++i) // deeper than any save stack we keep
+        builder.add(SaveDc);
+    // A dashed geometric pen two billion units wide, a line across the
+    // whole coordinate space, a rectangle as large.
+    builder.add(ExtCreatePen, {1, 0, 0, 0, 0, 0x10001, 0x7FFFFFFF, 0, rgb(255, 0, 0), 0, 0})
+        .add(SelectObject, {1})
+        .add(MoveToEx, {-0x7FFFFFFF, -0x7FFFFFFF})
+        .add(LineTo, {0x7FFFFFFF, 0x7FFFFFFF})
+        .add(Rectangle, {-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF})
+        .add(SetMapMode, {8})
+        .add(SetViewportExtEx, {0x7FFFFFFF, 0x7FFFFFFF})
+        .add(Rectangle, {0, 0, 100, 100})
+        .addRaw(ExtCreateFontIndirectW, fontRecordBody(2, -0x7FFFFFFF, QStringLiteral("Arial")))
+        .add(SelectObject, {2})
+        .addRaw(ExtTextOutW, textRecordBody(QPoint(0, 0), QStringLiteral("huge"), {}));
+    // A bitmap header asking for 100,000 x 100,000 pixels.
+    QByteArray body(80, '\0');
+    QByteArray info;
+    for (const quint32 v : {40u, 100000u, 100000u})
+        appendLe32(info, v);
+    appendLe16(info, 1);
+    appendLe16(info, 32);
+    info.append(QByteArray(24, '\0'));
+    qToLittleEndian<quint32>(80, body.data() + 40);
+    qToLittleEndian<quint32>(quint32(info.size()), body.data() + 44);
+    qToLittleEndian<quint32>(quint32(80 + info.size()), body.data() + 48);
+    qToLittleEndian<quint32>(0xCC0020, body.data() + 60);
+    qToLittleEndian<quint32>(100, body.data() + 64);
+    qToLittleEndian<quint32>(100, body.data() + 68);
+    builder.addRaw(StretchDiBits, body + info);
+
+    const LoadResult loaded = loadMetafile(builder.finish());
+    QVERIFY(loaded.ok());
+    QImage image(200, 200, QImage::Format_RGB32);
+    const PlayStats stats = static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+    QVERIFY(stats.skipped >= 5000 - 4096 + 1); // the saves past the cap and the bitmap
+
+    // A frame a million times taller than wide squeezes glyphs out of all
+    // shape when drawn into a screen-shaped target (found by fuzzing:
+    // their bitmaps were too large to allocate).
+    const QByteArray squeezed = EmfBuilder()
+                                    .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -480, QStringLiteral("Times New Roman")))
+                                    .add(SelectObject, {1})
+                                    .addRaw(ExtTextOutW, textRecordBody(QPoint(0, 0), QStringLiteral("L"), {}))
+                                    .finish(QRect(QPoint(0, 0), QPoint(100, 100'000'000)));
+    const LoadResult tall = loadMetafile(squeezed);
+    QVERIFY(tall.ok());
+    QImage screen(160, 120, QImage::Format_RGB32);
+    QPainter painter(&screen);
+    tall.picture->draw(painter, QRect(0, 0, 40, 30));
+    tall.picture->draw(painter, screen.rect());
+}
+
+void TestMetafile::pixels()
+{
+    // A red square filling the middle of a 100 x 100 unit frame, black
+    // outline; and a WMF with a blue ellipse.
+    const QByteArray emf = EmfBuilder()
+                               .add(CreateBrushIndirect, {1, 0, rgb(255, 0, 0), 0})
+                               .add(SelectObject, {1})
+                               .add(Rectangle, {25, 25, 75, 75})
+                               .finish(QRect(QPoint(0, 0), QPoint(1000, 1000)));
+    const LoadResult loaded = loadMetafile(emf);
+    QVERIFY(loaded.ok());
+    QImage image(200, 200, QImage::Format_RGB32);
+    static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+    QCOMPARE(image.pixel(100, 100), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(10, 10), qRgb(255, 255, 255));
+    // The one-pixel outline at 25 of 100 straddles two rows.
+    QVERIFY(qGray(image.pixel(100, 49)) + qGray(image.pixel(100, 50)) < 300);
+
+    const QByteArray wmf = WmfBuilder()
+                               .add(0x02FC, {0, 0, 255, 0})  // solid blue brush
+                               .add(0x012D, {0})
+                               .add(0x0418, {1440, 1440, 0, 0}) // ellipse over the whole box
+                               .finish(QRect(0, 0, 1440, 1440), 1440);
+    const LoadResult placeable = loadMetafile(wmf);
+    QVERIFY(placeable.ok());
+    QImage round(96, 96, QImage::Format_RGB32);
+    static_cast<const MetafilePicture *>(placeable.picture.get())->render(round);
+    QCOMPARE(round.pixel(48, 48), qRgb(0, 0, 255));
+    QCOMPARE(round.pixel(2, 2), qRgb(255, 255, 255));
+}
+
+void TestMetafile::bitmapRowsAndColours()
+{
+    // A 2 x 2 24-bit bottom-up DIB: bottom row red, green; top row blue, white.
+    QByteArray info;
+    for (const quint32 v : {40u, 2u, 2u})
+        appendLe32(info, v);
+    appendLe16(info, 1);
+    appendLe16(info, 24);
+    for (int i = 0; i < 6; ++i)
+        appendLe32(info, 0);
+    const QByteArray bits = QByteArray::fromHex("0000ff00ff000000" "ff0000ffffff0000");
+    QByteArray body;
+    for (const qint32 v : {0, 0, 0, 0, 0, 0, 0, 0, 2, 2}) // bounds, dest, source
+        appendLe32(body, quint32(v));
+    appendLe32(body, 80);                                 // header offset
+    appendLe32(body, quint32(info.size()));
+    appendLe32(body, quint32(80 + info.size()));          // bits offset
+    appendLe32(body, quint32(bits.size()));
+    appendLe32(body, 0);                                  // DIB_RGB_COLORS
+    appendLe32(body, 0x00CC0020);                         // SRCCOPY
+    appendLe32(body, 100);                                // destination size
+    appendLe32(body, 100);
+    body += info + bits;
+    const LoadResult loaded = loadMetafile(EmfBuilder().addRaw(StretchDiBits, body)
+                                               .finish(QRect(QPoint(0, 0), QPoint(1000, 1000))));
+    QVERIFY(loaded.ok());
+    QImage image(100, 100, QImage::Format_RGB32);
+    static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+    QCOMPARE(image.pixel(10, 90), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(90, 90), qRgb(0, 255, 0));
+    QCOMPARE(image.pixel(10, 10), qRgb(0, 0, 255));
+    QCOMPARE(image.pixel(90, 10), qRgb(255, 255, 255));
+}
+
+void TestMetafile::drawnAtEachSize()
+{
+    // A black left half: wherever the picture is drawn and at whatever
+    // size, its left edge is black and its right edge white.
+    const QByteArray emf = EmfBuilder()
+                               .add(SelectObject, {qint32(0x80000004)}) // BLACK_BRUSH
+                               .add(SelectObject, {NullPen})
+                               .add(Rectangle, {0, 0, 50, 101})
+                               .finish(QRect(QPoint(0, 0), QPoint(1000, 1000)));
+    const LoadResult loaded = loadMetafile(emf);
+    QVERIFY(loaded.ok());
+    for (const QSize size : {QSize(40, 40), QSize(40, 40), QSize(300, 300), QSize(7, 7), QSize(40, 40)}) {
+        QImage canvas(320, 320, QImage::Format_RGB32);
+        canvas.fill(Qt::gray);
+        QPainter painter(&canvas);
+        loaded.picture->draw(painter, QRect(QPoint(10, 10), size));
+        painter.end();
+        const int midY = 10 + size.height() / 2;
+        QCOMPARE(canvas.pixel(10, midY), qRgb(0, 0, 0));
+        QCOMPARE(canvas.pixel(10 + size.width() - 1, midY), qRgb(255, 255, 255));
+        QCOMPARE(canvas.pixel(10 + size.width(), midY), QColor(Qt::gray).rgb());
+    }
+}
+
+QTEST_MAIN(TestMetafile)

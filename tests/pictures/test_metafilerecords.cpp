@@ -1,0 +1,303 @@
+// Record sequences played on a recording canvas: the device-context rules
+// that are easy to get wrong, checked on the calls the player makes.
+
+#include "testmetafile.h"
+
+#include <QTest>
+
+void TestMetafile::mappingModes_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QRectF>("filled");
+
+    // Each row sets up a mapping, then fills the logical rectangle
+    // (0, 0)-(100, 100) without an outline; the device is 10 pixels a mm.
+    auto rectangleAfter = [](EmfBuilder builder) {
+        return builder.add(SelectObject, {NullPen}).add(Rectangle, {0, 0, 100, 100}).finish();
+    };
+    QTest::newRow("text") << rectangleAfter(EmfBuilder()) << QRectF(0, 0, 100, 100);
+    QTest::newRow("text ignores extents")
+        << rectangleAfter(EmfBuilder().add(SetMapMode, {1}).add(SetWindowExtEx, {200, 200}).add(SetViewportExtEx, {100, 100}))
+        << QRectF(0, 0, 100, 100);
+    QTest::newRow("anisotropic")
+        << rectangleAfter(EmfBuilder().add(SetMapMode, {8}).add(SetWindowExtEx, {200, 100}).add(SetViewportExtEx, {100, 100}))
+        << QRectF(0, 0, 50, 100);
+    QTest::newRow("isotropic takes the smaller scale")
+        << rectangleAfter(EmfBuilder().add(SetMapMode, {7}).add(SetWindowExtEx, {200, 100}).add(SetViewportExtEx, {100, 100}))
+        << QRectF(0, 0, 50, 50);
+    QTest::newRow("origins")
+        << rectangleAfter(EmfBuilder().add(SetMapMode, {8}).add(SetWindowOrgEx, {50, 50}).add(SetViewportOrgEx, {10, 20}))
+        << QRectF(-40, -30, 100, 100);
+    QTest::newRow("zero extent refused")
+        << rectangleAfter(EmfBuilder().add(SetMapMode, {8}).add(SetWindowExtEx, {0, 100}))
+        << QRectF(0, 0, 100, 100);
+    QTest::newRow("lometric: 0.1 mm, y up")
+        << rectangleAfter(EmfBuilder().add(SetMapMode, {2})) << QRectF(0, -100, 100, 100);
+    QTest::newRow("himetric: 0.01 mm, y up")
+        << rectangleAfter(EmfBuilder().add(SetMapMode, {3})) << QRectF(0, -10, 10, 10);
+    QTest::newRow("twips: 1/1440 inch")
+        << rectangleAfter(EmfBuilder().add(SetMapMode, {6})) << QRectF(0, -100 * 254.0 / 1440, 100 * 254.0 / 1440, 100 * 254.0 / 1440);
+    QTest::newRow("anisotropic after lometric keeps its extents")
+        << rectangleAfter(EmfBuilder().add(SetMapMode, {2}).add(SetMapMode, {8})) << QRectF(0, -100, 100, 100);
+    QTest::newRow("scaled viewport")
+        << rectangleAfter(EmfBuilder().add(SetMapMode, {8}).add(SetWindowExtEx, {100, 100})
+                              .add(SetViewportExtEx, {100, 100}).add(ScaleViewportExtEx, {1, 2, 1, 4}))
+        << QRectF(0, 0, 50, 25);
+    QTest::newRow("world transform, then the page")
+        << rectangleAfter(EmfBuilder().add(SetWorldTransform, {floatBits(2), 0, 0, floatBits(2), floatBits(5), 0})
+                              .add(SetMapMode, {8}).add(SetWindowExtEx, {2, 2}).add(SetViewportExtEx, {1, 1}))
+        << QRectF(2.5, 0, 100, 100);
+}
+
+void TestMetafile::mappingModes()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QRectF, filled);
+
+    const Played played = play(contents);
+    const QList<CanvasCall> fills = played.canvas.callsOf(CanvasCall::Fill);
+    QCOMPARE(fills.size(), 1);
+    const QRectF got = fills.first().bounds;
+    QVERIFY2(qAbs(got.left() - filled.left()) < 1e-6 && qAbs(got.top() - filled.top()) < 1e-6
+                 && qAbs(got.width() - filled.width()) < 1e-6 && qAbs(got.height() - filled.height()) < 1e-6,
+             qPrintable(QStringLiteral("filled %1,%2 %3x%4").arg(got.left()).arg(got.top()).arg(got.width()).arg(got.height())));
+}
+
+void TestMetafile::saveAndRestore_data()
+{
+    QTest::addColumn<qint32>("index");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("skipped");
+
+    // Red is selected and saved, green selected and saved, blue selected.
+    QTest::newRow("-1: the last save") << -1 << QColor(Qt::green) << 0;
+    QTest::newRow("-2: two saves back") << -2 << QColor(Qt::red) << 0;
+    QTest::newRow("1: the first save") << 1 << QColor(Qt::red) << 0;
+    QTest::newRow("2: the second save") << 2 << QColor(Qt::green) << 0;
+    QTest::newRow("-3: deeper than saved") << -3 << QColor(Qt::blue) << 1;
+    QTest::newRow("3: beyond the saves") << 3 << QColor(Qt::blue) << 1;
+    QTest::newRow("0: names nothing") << 0 << QColor(Qt::blue) << 1;
+}
+
+void TestMetafile::saveAndRestore()
+{
+    QFETCH(qint32, index);
+    QFETCH(QColor, colour);
+    QFETCH(int, skipped);
+
+    const Played played = play(EmfBuilder()
+                                   .add(CreatePen, {1, 0, 1, 0, rgb(255, 0, 0)})
+                                   .add(CreatePen, {2, 0, 1, 0, rgb(0, 255, 0)})
+                                   .add(CreatePen, {3, 0, 1, 0, rgb(0, 0, 255)})
+                                   .add(SelectObject, {1}).add(SaveDc)
+                                   .add(SelectObject, {2}).add(SaveDc)
+                                   .add(SelectObject, {3})
+                                   .add(RestoreDc, {index})
+                                   .add(LineTo, {10, 10})
+                                   .finish());
+    const QList<CanvasCall> strokes = played.canvas.callsOf(CanvasCall::Stroke);
+    QCOMPARE(strokes.size(), 1);
+    QCOMPARE(strokes.first().colour, colour);
+    QCOMPARE(played.stats.skipped, skipped);
+}
+
+void TestMetafile::deletedObjectStaysSelected()
+{
+    // GDI keeps drawing with a selected object whose handle was deleted;
+    // selecting the handle again fails and changes nothing.
+    const Played played = play(EmfBuilder()
+                                   .add(CreatePen, {1, 0, 1, 0, rgb(255, 0, 0)})
+                                   .add(SelectObject, {1})
+                                   .add(DeleteObject, {1})
+                                   .add(LineTo, {10, 10})
+                                   .add(SelectObject, {1})
+                                   .add(SelectObject, {200}) // past the table
+                                   .add(LineTo, {20, 20})
+                                   .finish());
+    const QList<CanvasCall> strokes = played.canvas.callsOf(CanvasCall::Stroke);
+    QCOMPARE(strokes.size(), 2);
+    QCOMPARE(strokes[0].colour, QColor(Qt::red));
+    QCOMPARE(strokes[1].colour, QColor(Qt::red));
+    QCOMPARE(played.stats.skipped, 2);
+}
+
+void TestMetafile::stockNullObjectsDrawNothing()
+{
+    const Played played = play(EmfBuilder()
+                                   .add(SelectObject, {NullBrush})
+                                   .add(Rectangle, {0, 0, 10, 10})
+                                   .add(SelectObject, {NullPen})
+                                   .add(CreateBrushIndirect, {1, 0, rgb(0, 0, 255), 0})
+                                   .add(SelectObject, {1})
+                                   .add(Rectangle, {0, 0, 10, 10})
+                                   .finish());
+    QCOMPARE(played.canvas.callsOf(CanvasCall::Stroke).size(), 1);
+    const QList<CanvasCall> fills = played.canvas.callsOf(CanvasCall::Fill);
+    QCOMPARE(fills.size(), 1);
+    QCOMPARE(fills.first().colour, QColor(Qt::blue));
+}
+
+void TestMetafile::wmfTakesLowestFreeSlot()
+{
+    auto pen = [](QColor c) {
+        return QList<qint16>{0, 1, 0, qint16(c.red() | c.green() << 8), qint16(c.blue())};
+    };
+    const Played played = play(WmfBuilder()
+                                   .add(0x02FA, pen(Qt::red))   // slot 0
+                                   .add(0x02FA, pen(Qt::green)) // slot 1
+                                   .add(0x02FA, pen(Qt::blue))  // slot 2
+                                   .add(0x01F0, {1})            // frees slot 1
+                                   .add(0x02FA, pen(Qt::black)) // takes slot 1 again
+                                   .add(0x012D, {1})
+                                   .add(0x0213, {10, 10})
+                                   .add(0x012D, {2})
+                                   .add(0x0213, {20, 20})
+                                   .finish(QRect(0, 0, 100, 100), 96));
+    const QList<CanvasCall> strokes = played.canvas.callsOf(CanvasCall::Stroke);
+    QCOMPARE(strokes.size(), 2);
+    QCOMPARE(strokes[0].colour, QColor(Qt::black));
+    QCOMPARE(strokes[1].colour, QColor(Qt::blue));
+}
+
+void TestMetafile::textAlignment_data()
+{
+    QTest::addColumn<qint32>("align");
+    QTest::addColumn<qreal>("left");
+    QTest::addColumn<qreal>("baselineLow");
+    QTest::addColumn<qreal>("baselineHigh");
+
+    // "Hi" at (500, 500), 100 units high (em), advances 60 and 40. Liberation
+    // Sans rises 0.905 em above its baseline and falls 0.212 below.
+    QTest::newRow("left top") << 0 << qreal(500) << qreal(585) << qreal(595);
+    QTest::newRow("left baseline") << 24 << qreal(500) << qreal(500) << qreal(500);
+    QTest::newRow("left bottom") << 8 << qreal(500) << qreal(475) << qreal(485);
+    QTest::newRow("right baseline") << 24 + 2 << qreal(400) << qreal(500) << qreal(500);
+    QTest::newRow("centre baseline") << 24 + 6 << qreal(450) << qreal(500) << qreal(500);
+}
+
+void TestMetafile::textAlignment()
+{
+    QFETCH(qint32, align);
+    QFETCH(qreal, left);
+    QFETCH(qreal, baselineLow);
+    QFETCH(qreal, baselineHigh);
+
+    const Played played = play(EmfBuilder()
+                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, QStringLiteral("Arial")))
+                                   .add(SelectObject, {1})
+                                   .add(SetBkMode, {1})
+                                   .add(SetTextAlign, {align})
+                                   .addRaw(ExtTextOutW, textRecordBody(QPoint(500, 500), QStringLiteral("Hi"), {60, 40}))
+                                   .finish());
+    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    QCOMPARE(texts.size(), 1);
+    const CanvasCall &text = texts.first();
+    QCOMPARE(text.text, QStringLiteral("Hi"));
+    QCOMPARE(text.textHeight, qreal(100));
+    QCOMPARE(text.bounds.width(), qreal(100));
+    QCOMPARE(text.bounds.left(), left);
+    QVERIFY2(text.bounds.top() >= baselineLow && text.bounds.top() <= baselineHigh,
+             qPrintable(QString::number(text.bounds.top())));
+    QCOMPARE(played.canvas.callsOf(CanvasCall::Fill).size(), 0); // transparent background
+}
+
+void TestMetafile::textUpdatesCurrentPosition()
+{
+    // With TA_UPDATECP the reference point is ignored: each string starts
+    // where the last ended.
+    const Played played = play(EmfBuilder()
+                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, QStringLiteral("Arial")))
+                                   .add(SelectObject, {1})
+                                   .add(SetTextAlign, {24 + 1})
+                                   .add(MoveToEx, {200, 300})
+                                   .addRaw(ExtTextOutW, textRecordBody(QPoint(0, 0), QStringLiteral("ab"), {30, 30}))
+                                   .addRaw(ExtTextOutW, textRecordBody(QPoint(0, 0), QStringLiteral("cd"), {30, 30}))
+                                   .finish());
+    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0].bounds.topLeft(), QPointF(200, 300));
+    QCOMPARE(texts[1].bounds.topLeft(), QPointF(260, 300));
+    // The opaque background mode fills each string's cells first.
+    QCOMPARE(played.canvas.callsOf(CanvasCall::Fill).size(), 2);
+}
+
+void TestMetafile::clipCombination_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("none");
+    QTest::addColumn<bool>("isRect");
+    QTest::addColumn<QRectF>("bounds");
+
+    auto fillAfter = [](EmfBuilder builder) {
+        return builder.add(SelectObject, {NullPen}).add(Rectangle, {0, 0, 1000, 1000}).finish();
+    };
+    QTest::newRow("intersect twice")
+        << fillAfter(EmfBuilder().add(IntersectClipRect, {0, 0, 100, 100}).add(IntersectClipRect, {50, 50, 200, 200}))
+        << false << true << QRectF(50, 50, 50, 50);
+    QTest::newRow("intersect follows the mapping")
+        << fillAfter(EmfBuilder().add(SetMapMode, {8}).add(SetWindowExtEx, {2, 2}).add(SetViewportExtEx, {1, 1})
+                         .add(IntersectClipRect, {0, 0, 100, 100}))
+        << false << true << QRectF(0, 0, 50, 50);
+    QTest::newRow("exclude from no clip")
+        << fillAfter(EmfBuilder().add(ExcludeClipRect, {0, 0, 10, 10})) << false << false << QRectF();
+    QTest::newRow("offset")
+        << fillAfter(EmfBuilder().add(IntersectClipRect, {0, 0, 100, 100}).add(OffsetClipRgn, {10, 20}))
+        << false << true << QRectF(10, 20, 100, 100);
+    QTest::newRow("restored with the saved state")
+        << fillAfter(EmfBuilder().add(SaveDc).add(IntersectClipRect, {0, 0, 100, 100}).add(RestoreDc, {-1}))
+        << true << false << QRectF();
+    QByteArray select;
+    appendLe32(select, 32 + 16);
+    appendLe32(select, 5); // RGN_COPY
+    select += rectRegion(QRect(10, 10, 20, 20));
+    QByteArray reset;
+    appendLe32(reset, 0);
+    appendLe32(reset, 5);
+    QTest::newRow("region copied")
+        << fillAfter(EmfBuilder().addRaw(ExtSelectClipRgn, select)) << false << false << QRectF(10, 10, 20, 20);
+    QTest::newRow("empty region copied resets")
+        << fillAfter(EmfBuilder().add(IntersectClipRect, {0, 0, 100, 100}).addRaw(ExtSelectClipRgn, reset))
+        << true << false << QRectF();
+}
+
+void TestMetafile::clipCombination()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, none);
+    QFETCH(bool, isRect);
+    QFETCH(QRectF, bounds);
+
+    const Played played = play(contents);
+    const QList<CanvasCall> &calls = played.canvas.calls;
+    const qsizetype fill = std::find_if(calls.begin(), calls.end(),
+                                        [](const CanvasCall &c) { return c.kind == CanvasCall::Fill; })
+                           - calls.begin();
+    QVERIFY(fill < calls.size());
+    CanvasCall clip;
+    clip.clipNone = true;
+    for (qsizetype i = 0; i < fill; ++i) {
+        if (calls[i].kind == CanvasCall::Clip)
+            clip = calls[i];
+    }
+    QCOMPARE(clip.clipNone, none);
+    if (!none) {
+        QCOMPARE(clip.clipRect, isRect);
+        if (!bounds.isNull())
+            QCOMPARE(clip.bounds, bounds);
+    }
+}
+
+void TestMetafile::damagedRecordsAreCounted()
+{
+    QByteArray badRegion;
+    appendLe32(badRegion, 1000); // more region bytes than the record holds
+    appendLe32(badRegion, 1);
+    const Played played = play(EmfBuilder()
+                                   .add(LineTo, {10})               // too short
+                                   .add(86, {0, 0, 0, 0, 1000, 0})  // Polygon16 claiming 1000 points
+                                   .addRaw(ExtSelectClipRgn, badRegion)
+                                   .add(LineTo, {10, 10})
+                                   .finish());
+    QCOMPARE(played.stats.skipped, 3);
+    QCOMPARE(played.canvas.callsOf(CanvasCall::Stroke).size(), 1);
+}

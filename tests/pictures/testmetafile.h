@@ -1,0 +1,152 @@
+#pragma once
+
+#include "emfreader.h"
+#include "metafilebuilder.h"
+#include "metafileplayer.h"
+#include "recordingcanvas.h"
+#include "wmfreader.h"
+
+#include <QMap>
+#include <QObject>
+#include <QPair>
+
+#include <bit>
+
+// One test class for the metafile player; its functions are defined by
+// concern in test_metafile.cpp (loading, the corpus, pixels) and
+// test_metafilerecords.cpp (record sequences on a recording canvas).
+class TestMetafile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanupTestCase();
+
+    void corpus_data();
+    void corpus();
+    void loadingRules_data();
+    void loadingRules();
+    void naturalSize_data();
+    void naturalSize();
+
+    void mappingModes_data();
+    void mappingModes();
+    void saveAndRestore_data();
+    void saveAndRestore();
+    void deletedObjectStaysSelected();
+    void stockNullObjectsDrawNothing();
+    void wmfTakesLowestFreeSlot();
+    void textAlignment_data();
+    void textAlignment();
+    void textUpdatesCurrentPosition();
+    void clipCombination_data();
+    void clipCombination();
+    void damagedRecordsAreCounted();
+
+    void hostileRecordsStayBounded();
+    void pixels();
+    void bitmapRowsAndColours();
+    void drawnAtEachSize();
+
+private:
+    QMap<QString, QPair<int, int>> m_corpusOutcomes;
+};
+
+
+// Helpers for the record-level tests.
+inline qint32 floatBits(float value)
+{
+    return std::bit_cast<qint32>(value);
+}
+
+// EMF record types and stock objects the tests use.
+enum : quint32 {
+    SetWindowExtEx = 9, SetWindowOrgEx = 10, SetViewportExtEx = 11, SetViewportOrgEx = 12,
+    SetMapMode = 17, SetBkMode = 18, SetTextAlign = 22, OffsetClipRgn = 26, MoveToEx = 27,
+    ExcludeClipRect = 29, IntersectClipRect = 30, ScaleViewportExtEx = 31, SaveDc = 33,
+    RestoreDc = 34, SetWorldTransform = 35, SelectObject = 37, CreatePen = 38,
+    CreateBrushIndirect = 39, DeleteObject = 40, Rectangle = 43, LineTo = 54, ExtSelectClipRgn = 75,
+    ExtCreatePen = 95,
+    StretchDiBits = 81, ExtCreateFontIndirectW = 82, ExtTextOutW = 84,
+};
+inline constexpr qint32 NullPen = qint32(0x80000008), NullBrush = qint32(0x80000005);
+
+inline qint32 rgb(int r, int g, int b)
+{
+    return r | g << 8 | b << 16;
+}
+
+// What a played metafile drew, and what the player counted.
+struct Played
+{
+    RecordingCanvas canvas;
+    PlayStats stats;
+};
+
+inline Played play(const QByteArray &file)
+{
+    Played result;
+    MetafileDocument document;
+    const QString error = looksLikeEmf(file) ? readEmf(file, document) : readPlaceableWmf(file, 96, document);
+    if (!error.isEmpty())
+        qFatal("test metafile does not load: %s", qPrintable(error));
+    MetafilePlayer player(document, result.canvas);
+    player.play();
+    result.stats = player.stats();
+    return result;
+}
+
+inline QByteArray fontRecordBody(qint32 handle, qint32 height, const QString &face)
+{
+    QByteArray body;
+    appendLe32(body, quint32(handle));
+    for (const qint32 v : {height, 0, 0, 0, 400})
+        appendLe32(body, quint32(v));
+    body.append(QByteArray(8, '\0')); // italic .. pitch and family
+    QByteArray name(64, '\0');
+    for (int i = 0; i < face.size() && i < 31; ++i)
+        qToLittleEndian<quint16>(face.at(i).unicode(), name.data() + 2 * i);
+    return body + name;
+}
+
+// ExtTextOutW of text at point with the given advances.
+inline QByteArray textRecordBody(const QPoint &point, const QString &text, const QList<qint32> &dx)
+{
+    QByteArray body;
+    for (int i = 0; i < 4; ++i) // bounds
+        appendLe32(body, 0);
+    appendLe32(body, 1);                      // graphics mode
+    appendLe32(body, quint32(floatBits(1)));  // x scale
+    appendLe32(body, quint32(floatBits(1)));  // y scale
+    appendLe32(body, quint32(point.x()));
+    appendLe32(body, quint32(point.y()));
+    appendLe32(body, quint32(text.size()));
+    const quint32 stringOffset = 76;
+    const quint32 dxOffset = stringOffset + quint32((text.size() * 2 + 3) & ~3);
+    appendLe32(body, stringOffset);
+    appendLe32(body, 0); // options
+    for (int i = 0; i < 4; ++i)
+        appendLe32(body, 0);
+    appendLe32(body, dx.isEmpty() ? 0 : dxOffset);
+    for (const QChar c : text)
+        appendLe16(body, c.unicode());
+    while ((body.size() + 8) % 4)
+        body.append('\0');
+    for (const qint32 advance : dx)
+        appendLe32(body, quint32(advance));
+    return body;
+}
+
+inline QByteArray rectRegion(const QRect &rect)
+{
+    QByteArray data;
+    for (const quint32 v : {32u, 1u, 1u, 16u})
+        appendLe32(data, v);
+    for (int round = 0; round < 2; ++round) {
+        for (const int v : {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1})
+            appendLe32(data, quint32(v));
+    }
+    return data;
+}
+
+

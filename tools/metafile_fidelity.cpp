@@ -1,0 +1,186 @@
+// Renders every metafile of a folder and compares each with a reference
+// picture of the same name (file name + ".png") in another folder: both are
+// trimmed of their white margins, scaled to the same size and compared by
+// SSIM on grey levels. Prints one line a file, then the median and the 10th
+// percentile.
+//
+//   metafile_fidelity METAFILES REFERENCES [--out DIR]
+//
+// With --out, writes ours and the reference side by side for each file, so
+// that the worst can be looked at.
+
+#include "metafilepicture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int RenderSide = 800;  // the references' longest side
+constexpr int CompareSide = 256; // both are scaled to this before comparing
+
+QImage onWhite(const QImage &image)
+{
+    QImage result(image.size(), QImage::Format_RGB32);
+    result.fill(Qt::white);
+    QPainter painter(&result);
+    painter.drawImage(0, 0, image);
+    return result;
+}
+
+// The smallest rectangle holding every pixel that is not near white.
+QRect drawnArea(const QImage &image)
+{
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (std::min({qRed(line[x]), qGreen(line[x]), qBlue(line[x])}) < 250) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? image.rect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+std::vector<double> greyLevels(const QImage &image)
+{
+    std::vector<double> grey(size_t(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            grey[size_t(y) * image.width() + x] = qGray(line[x]);
+    }
+    return grey;
+}
+
+// Mean SSIM over 8 x 8 windows, stepping 4 pixels.
+double ssim(const QImage &a, const QImage &b)
+{
+    const std::vector<double> x = greyLevels(a), y = greyLevels(b);
+    const int w = a.width(), h = a.height();
+    const double c1 = 6.5025, c2 = 58.5225; // (0.01 * 255)^2, (0.03 * 255)^2
+    double total = 0;
+    int windows = 0;
+    for (int top = 0; top + 8 <= h; top += 4) {
+        for (int left = 0; left + 8 <= w; left += 4) {
+            double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+            for (int j = top; j < top + 8; ++j) {
+                for (int i = left; i < left + 8; ++i) {
+                    const double p = x[size_t(j) * w + i], q = y[size_t(j) * w + i];
+                    sx += p, sy += q, sxx += p * p, syy += q * q, sxy += p * q;
+                }
+            }
+            const double n = 64, mx = sx / n, my = sy / n;
+            const double vx = sxx / n - mx * mx, vy = syy / n - my * my, cxy = sxy / n - mx * my;
+            total += ((2 * mx * my + c1) * (2 * cxy + c2)) / ((mx * mx + my * my + c1) * (vx + vy + c2));
+            ++windows;
+        }
+    }
+    return windows ? total / windows : 0;
+}
+
+QSize compareSize(const QSize &reference)
+{
+    const double scale = double(CompareSide) / std::max(reference.width(), reference.height());
+    return QSize(std::max(8, int(std::lround(reference.width() * scale))),
+                 std::max(8, int(std::lround(reference.height() * scale))));
+}
+
+double percentile(std::vector<double> sorted, double fraction)
+{
+    if (sorted.empty())
+        return 0;
+    std::sort(sorted.begin(), sorted.end());
+    const double at = fraction * (sorted.size() - 1);
+    const size_t low = size_t(std::floor(at));
+    const size_t high = std::min(sorted.size() - 1, low + 1);
+    return sorted[low] + (sorted[high] - sorted[low]) * (at - low);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: %s METAFILES REFERENCES [--out DIR]\n", argv[0]);
+        return 2;
+    }
+    const QDir metafiles(QDir(args[1]).absolutePath()), references(QDir(args[2]).absolutePath());
+    const int outAt = args.indexOf(QStringLiteral("--out"));
+    const QString out = outAt > 0 && outAt + 1 < args.size() ? args[outAt + 1] : QString();
+    if (!out.isEmpty())
+        QDir().mkpath(out);
+
+    QStringList files;
+    QDirIterator it(metafiles.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QLatin1String(".emf"), Qt::CaseInsensitive)
+            || path.endsWith(QLatin1String(".wmf"), Qt::CaseInsensitive))
+            files.append(path);
+    }
+    files.sort();
+
+    std::vector<double> scores;
+    for (const QString &path : files) {
+        const QString relative = metafiles.relativeFilePath(path);
+        const QImage referenceImage(references.filePath(relative + QStringLiteral(".png")));
+        if (referenceImage.isNull())
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const LoadResult loaded = loadMetafile(file.readAll());
+        if (!loaded.ok()) {
+            std::printf("  fail  %s (%s)\n", qPrintable(relative), qPrintable(loaded.error));
+            continue;
+        }
+        const auto *picture = static_cast<const MetafilePicture *>(loaded.picture.get());
+        QSize size = picture->naturalSize();
+        size.scale(RenderSide, RenderSide, Qt::KeepAspectRatio);
+        QImage ours(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        picture->render(ours);
+
+        const QImage reference = onWhite(referenceImage);
+        const QImage theirs = reference.copy(drawnArea(reference));
+        const QImage mine = ours.copy(drawnArea(ours));
+        const QSize common = compareSize(theirs.size());
+        const QImage a = mine.scaled(common, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage b = theirs.scaled(common, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double score = ssim(a, b);
+        scores.push_back(score);
+        std::printf("%6.3f  %s\n", score, qPrintable(relative));
+
+        if (!out.isEmpty()) {
+            QImage pair(common.width() * 2 + 4, common.height(), QImage::Format_RGB32);
+            pair.fill(Qt::red);
+            QPainter painter(&pair);
+            painter.drawImage(0, 0, a);
+            painter.drawImage(common.width() + 4, 0, b);
+            painter.end();
+            QString name = relative;
+            name.replace(QLatin1Char('/'), QLatin1Char('_'));
+            pair.save(QDir(out).filePath(QStringLiteral("%1_%2.png").arg(int(score * 1000), 4, 10, QLatin1Char('0')).arg(name)));
+        }
+    }
+    std::printf("files %zu  median %.3f  p10 %.3f\n", scores.size(), percentile(scores, 0.5),
+                percentile(scores, 0.1));
+    return 0;
+}
