@@ -1,6 +1,7 @@
 #include "directorylister.h"
 
 #include "decodename.h"
+#include "filedescriptor.h"
 #include "nameorder.h"
 
 #include <QFile>
@@ -198,28 +199,6 @@ private:
 
 // ---------------------------------------------------------------------------
 // Reading directories
-
-// A descriptor, closed when it goes.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // O_DIRECTORY makes anything else fail at once: a FIFO would otherwise wait
 // for a writer.

@@ -1,5 +1,5 @@
 #include "pictureloader.h"
-
+#include "filedescriptor.h"
 #include "dibdecoder.h"
 #include "jpegdecoder.h"
 #include "jpegpicture.h"
@@ -31,24 +31,6 @@ constexpr Extension Extensions[] = {
     {QLatin1String("bmp"), PictureKind::Bitmap},
     {QLatin1String("emf"), PictureKind::Metafile},
     {QLatin1String("wmf"), PictureKind::Metafile},
-};
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
 };
 
 // Reads the whole file into contents; returns why not, or an empty string.
