@@ -1,4 +1,5 @@
 #include "pictureloader.h"
+
 #include "filedescriptor.h"
 #include "dibdecoder.h"
 #include "jpegdecoder.h"
