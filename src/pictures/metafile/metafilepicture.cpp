@@ -45,25 +45,35 @@ PlayStats MetafilePicture::render(QImage &image) const
     return player.stats();
 }
 
+const QImage &MetafilePicture::drawnAt(QSize pixels) const
+{
+    const qint64 count = qint64(pixels.width()) * pixels.height();
+    if (count > MaxRenderPixels)
+        pixels = (QSizeF(pixels) * std::sqrt(qreal(MaxRenderPixels) / count)).toSize();
+    if (!pixels.isEmpty() && m_drawn.size() != pixels) {
+        QImage image(pixels, QImage::Format_RGB32);
+        if (!image.isNull()) {
+            render(image);
+            m_drawn = image;
+        }
+    }
+    return m_drawn;
+}
+
+void MetafilePicture::prepare(QSize devicePixels) const
+{
+    if (!devicePixels.isEmpty())
+        drawnAt(devicePixels);
+}
+
 void MetafilePicture::draw(QPainter &painter, const QRect &target) const
 {
     if (target.isEmpty())
         return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QSize pixels = (QSizeF(target.size()) * ratio).toSize();
-    const qint64 count = qint64(pixels.width()) * pixels.height();
-    if (count > MaxRenderPixels)
-        pixels = (QSizeF(pixels) * std::sqrt(qreal(MaxRenderPixels) / count)).toSize();
-    if (pixels.isEmpty())
-        return;
-    if (m_drawn.size() != pixels) {
-        QImage image(pixels, QImage::Format_RGB32);
-        if (image.isNull())
-            return;
-        render(image);
-        m_drawn = image;
-    }
-    painter.drawImage(target, m_drawn);
+    const QImage &drawn = drawnAt((QSizeF(target.size()) * ratio).toSize());
+    if (!drawn.isNull())
+        painter.drawImage(target, drawn);
 }
 
 LoadResult loadMetafile(const QByteArray &contents, qreal screenDpi)

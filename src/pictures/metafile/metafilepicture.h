@@ -16,6 +16,7 @@ public:
 
     QSize naturalSize() const override;
     void draw(QPainter &painter, const QRect &target) const override;
+    void prepare(QSize devicePixels) const override;
 
     // Plays the whole picture into image, on white, filling it.
     PlayStats render(QImage &image) const;
@@ -25,8 +26,11 @@ public:
 private:
     MetafileDocument m_document;
 
-    // Window thread only, as draw() is.
+    // The drawing at the last size: touched by one thread at a time (a
+    // prefetch worker, then the window).
     mutable QImage m_drawn;
+
+    const QImage &drawnAt(QSize devicePixels) const;
 };
 
 // Loads a metafile of either kind from its bytes: an enhanced metafile
