@@ -1,5 +1,7 @@
 #include "testmetafile.h"
 
+#include "corpus.h"
+
 #include "metafilepicture.h"
 #include "pictureloader.h"
 
@@ -7,21 +9,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-QString corpusPath(const QString &relative)
-{
-    return QStringLiteral(VISTREL_CORPUS "/") + relative;
-}
-
-QByteArray readCorpusFile(const QString &relative)
-{
-    QFile file(corpusPath(relative));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 void TestMetafile::cleanupTestCase()
 {
@@ -35,16 +22,11 @@ void TestMetafile::corpus_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expect");
 
-    QFile inventory(corpusPath(QStringLiteral("INVENTORY.tsv")));
-    if (!inventory.open(QIODevice::ReadOnly | QIODevice::Text))
+    const auto rows = corpusRows({"metafile"});
+    if (rows.isEmpty())
         QSKIP("the shared corpus has no INVENTORY.tsv");
-    inventory.readLine();
-    while (!inventory.atEnd()) {
-        const QList<QByteArray> fields = inventory.readLine().split('\t');
-        if (fields.size() < 5 || fields[3] != "metafile")
-            continue;
-        QTest::newRow(fields[0].constData()) << QString::fromUtf8(fields[0]) << QString::fromUtf8(fields[4]);
-    }
+    for (const auto &[path, expect] : rows)
+        QTest::newRow(qPrintable(path)) << path << expect;
 }
 
 // SHOW must load and draw, FAIL must fail, DAMAGED may do either; nothing

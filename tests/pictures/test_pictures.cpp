@@ -113,17 +113,11 @@ void TestPictures::corpus_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expect");
 
-    QFile inventory(corpusPath(QStringLiteral("INVENTORY.tsv")));
-    if (!inventory.open(QIODevice::ReadOnly | QIODevice::Text))
+    const auto rows = corpusRows({"jpeg", "bmp"});
+    if (rows.isEmpty())
         QSKIP("the shared corpus has no INVENTORY.tsv");
-    inventory.readLine(); // the column names
-    while (!inventory.atEnd()) {
-        const QList<QByteArray> fields = inventory.readLine().split('\t');
-        if (fields.size() < 5 || (fields[3] != "jpeg" && fields[3] != "bmp"))
-            continue;
-        QTest::newRow(fields[0].constData()) << QString::fromUtf8(fields[0])
-                                             << QString::fromUtf8(fields[4]);
-    }
+    for (const auto &[path, expect] : rows)
+        QTest::newRow(qPrintable(path)) << path << expect;
 }
 
 // SHOW must load, FAIL must fail, DAMAGED may do either but must not crash

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corpus.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -59,18 +61,6 @@ private:
     // expectation -> {loaded, failed}, printed at the end
     QMap<QString, QPair<int, int>> m_corpusOutcomes;
 };
-
-// The shared corpus, reached as the build configured it.
-inline QString corpusPath(const QString &relative)
-{
-    return QStringLiteral(VISTREL_CORPUS "/") + relative;
-}
-
-inline QByteArray readCorpusFile(const QString &relative)
-{
-    QFile file(corpusPath(relative));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The largest and the mean difference of any channel, both pictures
 // premultiplied, so that the colour of a transparent pixel does not count.
