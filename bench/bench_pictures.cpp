@@ -24,6 +24,7 @@
 // bench/callgrind_ratio.sh counts the instructions of --one floor and ours.
 
 #include "downscalereference.h"
+#include "timing.h"
 #include "jpegdecoder.h"
 #include "jpegpicture.h"
 #include "pictureloader.h"
@@ -80,54 +81,6 @@ QString photoPath(const QString &folder, const PhotoSpec &photo, bool progressiv
 {
     return QStringLiteral("%1/photo-%2-%3.jpg")
         .arg(folder, QLatin1String(photo.name), progressive ? QLatin1String("progressive") : QLatin1String("baseline"));
-}
-
-// --- Timing ---------------------------------------------------------------------
-
-double processCpuMs()
-{
-    timespec now;
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// Wall and processor times of every run of one piece of work. The machine
-// is shared: processor time shows less of the neighbours, and every way
-// measured here runs on one thread, so it loses nothing by it.
-struct Timing
-{
-    std::vector<double> wallMs;
-    std::vector<double> cpuMs;
-
-    void measure(const std::function<void()> &work)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu = processCpuMs();
-        work();
-        cpuMs.push_back(processCpuMs() - cpu);
-        wallMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    double bestWall() const { return *std::min_element(wallMs.begin(), wallMs.end()); }
-    double bestCpu() const { return *std::min_element(cpuMs.begin(), cpuMs.end()); }
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// The load on a shared machine comes and goes in waves longer than one run:
-// the ratio of two runs made one after the other is steadier than the
-// ratio of two bests.
-double pairedRatio(const std::vector<double> &over, const std::vector<double> &under)
-{
-    std::vector<double> ratios;
-    for (size_t i = 0; i < over.size(); ++i)
-        ratios.push_back(over[i] / under[i]);
-    return median(ratios);
 }
 
 // --- The three ways to a fitted photo ------------------------------------------

@@ -9,6 +9,7 @@
 // left to the collator)
 
 #include "directorylister.h"
+#include "timing.h"
 
 #include <QCollator>
 #include <QDir>
@@ -178,50 +179,6 @@ QStringList scan(const QString &root, const QCollator &collator, QString *progre
             report("files", picList.size());
     }
     return picList;
-}
-
-double processCpuMs()
-{
-    timespec now;
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// Wall and processor times of every run of one piece of work; the machine
-// is shared, and the processor time shows less of the neighbours.
-struct Timing
-{
-    std::vector<double> wallMs;
-    std::vector<double> cpuMs;
-
-    void measure(const std::function<void()> &work)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu = processCpuMs();
-        work();
-        cpuMs.push_back(processCpuMs() - cpu);
-        wallMs.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    double bestWall() const { return *std::min_element(wallMs.begin(), wallMs.end()); }
-    double bestCpu() const { return *std::min_element(cpuMs.begin(), cpuMs.end()); }
-};
-
-double median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-// The load on a shared machine comes and goes in waves longer than one run:
-// the ratio of a scan to the bare walk just before it is steadier than the
-// ratio of two bests.
-double pairedRatio(const std::vector<double> &scans, const std::vector<double> &walks)
-{
-    std::vector<double> ratios;
-    for (size_t i = 0; i < scans.size(); ++i)
-        ratios.push_back(scans[i] / walks[i]);
-    return median(ratios);
 }
 
 QCollator collatorFor(const QLocale &locale)
