@@ -39,8 +39,9 @@ const QImage &JpegPicture::scaledTo(QSize devicePixels) const
     return m_scaled.scaled(m_image, devicePixels);
 }
 
-void JpegPicture::prepare(QSize devicePixels) const
+void JpegPicture::prepare(QSize devicePixels, const CancelFlag &cancel) const
 {
+    Q_UNUSED(cancel);
     if (!devicePixels.isEmpty())
         scaledTo(devicePixels);
 }

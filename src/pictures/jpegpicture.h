@@ -19,7 +19,7 @@ public:
 
     QSize naturalSize() const override { return m_natural; }
     void draw(QPainter &painter, const QRect &target) const override;
-    void prepare(QSize devicePixels) const override;
+    void prepare(QSize devicePixels, const CancelFlag &cancel) const override;
 
     // What is held, for tests and benchmarks.
     QSize decodedSize() const { return m_image.size(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cancelflag.h"
+
 #include <QSize>
 #include <QString>
 
@@ -26,8 +28,13 @@ public:
 
     // Gets ready to be drawn at devicePixels (the target's size in device
     // pixels), so that the first draw at that size costs only the blit. May
-    // run on another thread, before the picture is handed to the window.
-    virtual void prepare(QSize devicePixels) const { Q_UNUSED(devicePixels); }
+    // run on another thread, before the picture is handed to the window; a
+    // cancelled preparation leaves the picture as it was.
+    virtual void prepare(QSize devicePixels, const CancelFlag &cancel) const
+    {
+        Q_UNUSED(devicePixels);
+        Q_UNUSED(cancel);
+    }
 };
 
 using PicturePtr = std::shared_ptr<const Picture>;

@@ -86,7 +86,7 @@ PictureKind pictureKindForName(const QString &fileName)
     return PictureKind::Unknown;
 }
 
-LoadResult loadPictureFile(const QString &path, QSize largestFrame)
+LoadResult loadPictureFile(const QString &path, QSize largestFrame, const CancelFlag &cancel)
 {
     const PictureKind kind = pictureKindForName(path);
     if (kind == PictureKind::Unknown)
@@ -100,7 +100,7 @@ LoadResult loadPictureFile(const QString &path, QSize largestFrame)
     if (!readError.isEmpty())
         return LoadResult::failure(readError);
     if (kind == PictureKind::Metafile)
-        return loadMetafile(contents);
+        return loadMetafile(contents, 96, cancel);
 
     const DecodeResult decoded = decodeBmpFile(contents);
     if (!decoded.ok())

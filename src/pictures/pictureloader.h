@@ -12,5 +12,6 @@ PictureKind pictureKindForName(const QString &fileName);
 // (unknown extension, unreadable file, damaged data) is one failed result;
 // nothing throws. largestFrame is the largest size in device pixels the
 // picture can be drawn into (the largest screen): a photo need not be
-// decoded finer than that. Empty: no limit.
-LoadResult loadPictureFile(const QString &path, QSize largestFrame = QSize());
+// decoded finer than that. Empty: no limit. A cancelled load fails.
+LoadResult loadPictureFile(const QString &path, QSize largestFrame = QSize(),
+                           const CancelFlag &cancel = CancelFlag::never());

@@ -73,7 +73,7 @@ void PicturePrefetcher::run()
 
         LoadResult result = m_load(request.path);
         if (result.ok() && request.fit)
-            result.picture->prepare(request.fit(result.picture->naturalSize()));
+            result.picture->prepare(request.fit(result.picture->naturalSize()), CancelFlag::never());
 
         lock.lock();
         m_running.clear();

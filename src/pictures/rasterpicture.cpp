@@ -22,8 +22,9 @@ const QImage &RasterPicture::scaledTo(QSize devicePixels) const
     return m_scaled.scaled(m_image, devicePixels);
 }
 
-void RasterPicture::prepare(QSize devicePixels) const
+void RasterPicture::prepare(QSize devicePixels, const CancelFlag &cancel) const
 {
+    Q_UNUSED(cancel);
     if (!m_image.isNull() && !devicePixels.isEmpty())
         scaledTo(devicePixels);
 }

@@ -14,7 +14,7 @@ public:
 
     QSize naturalSize() const override;
     void draw(QPainter &painter, const QRect &target) const override;
-    void prepare(QSize devicePixels) const override;
+    void prepare(QSize devicePixels, const CancelFlag &cancel) const override;
 
 private:
     QImage m_image;

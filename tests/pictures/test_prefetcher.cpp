@@ -16,7 +16,7 @@ public:
     explicit FakePicture(QString path) : path(std::move(path)) {}
     QSize naturalSize() const override { return {400, 300}; }
     void draw(QPainter &, const QRect &) const override {}
-    void prepare(QSize devicePixels) const override { prepared = devicePixels; }
+    void prepare(QSize devicePixels, const CancelFlag &) const override { prepared = devicePixels; }
 
     QString path;
     mutable QSize prepared;

@@ -60,8 +60,9 @@ const QImage &MetafilePicture::drawnAt(QSize pixels) const
     return m_drawn;
 }
 
-void MetafilePicture::prepare(QSize devicePixels) const
+void MetafilePicture::prepare(QSize devicePixels, const CancelFlag &cancel) const
 {
+    Q_UNUSED(cancel);
     if (!devicePixels.isEmpty())
         drawnAt(devicePixels);
 }
@@ -76,8 +77,9 @@ void MetafilePicture::draw(QPainter &painter, const QRect &target) const
         painter.drawImage(target, drawn);
 }
 
-LoadResult loadMetafile(const QByteArray &contents, qreal screenDpi)
+LoadResult loadMetafile(const QByteArray &contents, qreal screenDpi, const CancelFlag &cancel)
 {
+    Q_UNUSED(cancel);
     MetafileDocument document;
     QString error;
     if (looksLikeEmf(contents))

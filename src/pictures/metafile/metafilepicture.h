@@ -16,7 +16,7 @@ public:
 
     QSize naturalSize() const override;
     void draw(QPainter &painter, const QRect &target) const override;
-    void prepare(QSize devicePixels) const override;
+    void prepare(QSize devicePixels, const CancelFlag &cancel) const override;
 
     // Plays the whole picture into image, on white, filling it.
     PlayStats render(QImage &image) const;
@@ -36,4 +36,5 @@ private:
 // Loads a metafile of either kind from its bytes: an enhanced metafile
 // when the header says so, otherwise a placeable Windows metafile, whose
 // natural size is taken at screenDpi pixels per inch. Anything else fails.
-LoadResult loadMetafile(const QByteArray &contents, qreal screenDpi = 96);
+LoadResult loadMetafile(const QByteArray &contents, qreal screenDpi = 96,
+                        const CancelFlag &cancel = CancelFlag::never());
