@@ -26,7 +26,6 @@
 #include "downscalereference.h"
 #include "timing.h"
 #include "jpegdecoder.h"
-#include "jpegpicture.h"
 #include "pictureloader.h"
 #include "picturesupply.h"
 #include "placement.h"
@@ -475,7 +474,7 @@ int main(int argc, char **argv)
     for (const PhotoSpec &photo : Photos) {
         const QString path = photoPath(folder, photo, false);
         const QImage full = decodeJpegFile(path, QSize()).image;
-        const LoadResult loaded = JpegPicture::load(path, Screen);
+        const LoadResult loaded = loadPictureFile(path, Screen);
         if (full.isNull() || !loaded.ok())
             continue;
         const QRect place = fitted(full.size());

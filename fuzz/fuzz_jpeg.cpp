@@ -10,6 +10,7 @@
 // is picked by the input's length, which a mutation changes freely (libjpeg
 // ignores what follows the end-of-image marker).
 
+#include "heldsize.h"
 #include "jpegdecoder.h"
 
 #include <QByteArrayView>
@@ -48,19 +49,21 @@ bool withinAPixel(int length, double exact)
 }
 
 // What decodeJpegScaled promises: the upright picture at one of libjpeg's
-// scales, covering the natural size fitted into the cover. The scale is
-// chosen by libjpeg's size, rounded up, and the picture then cut to the
-// nearest whole size, so it may fall short by up to a pixel and a half.
+// scales, covering the natural size fitted into the cover, or, where even
+// 1/8 is larger, exactly that fitted size. The scale is chosen by libjpeg's
+// size, rounded up, and the picture then cut to the nearest whole size, so
+// it may fall short by up to a pixel and a half.
 void checkScaled(const JpegDecoded &decoded, QSize natural, QSize cover)
 {
     const int denominator = decoded.scaleDenominator;
     require(denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8,
             "the scale is none of 1/1, 1/2, 1/4 and 1/8");
     require(decoded.naturalSize == natural, "the natural size depends on the scale");
-    require(decoded.image.width() >= 1 && decoded.image.height() >= 1
-                && withinAPixel(decoded.image.width(), double(natural.width()) / denominator)
-                && withinAPixel(decoded.image.height(), double(natural.height()) / denominator),
-            "the decoded size is not the natural size at the scale");
+    const bool atScale = withinAPixel(decoded.image.width(), double(natural.width()) / denominator)
+        && withinAPixel(decoded.image.height(), double(natural.height()) / denominator);
+    const bool shrunk = denominator == 8 && decoded.image.size() == sizeToHold(natural, cover);
+    require(decoded.image.width() >= 1 && decoded.image.height() >= 1 && (atScale || shrunk),
+            "the decoded size is neither the natural size at the scale nor the fitted size");
     const double fit = qMin(1.0, qMin(double(cover.width()) / natural.width(),
                                       double(cover.height()) / natural.height()));
     require(decoded.image.width() + 1.5 > natural.width() * fit
@@ -93,7 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(finer.ok(), "decodes at 1/8 but not at a finer scale");
     checkScaled(finer, natural, cover);
 
-    // 3. Full size, as a picture that is not shown is decoded.
+    // 3. Cancelled before it starts: fails, whatever the stream.
+    CancelFlag cancelled;
+    cancelled.cancel();
+    require(!decodeJpegScaled(bytes, cover, cancelled).ok(), "a cancelled decode gives a picture");
+
+    // 4. Full size, as a picture that is not shown is decoded.
     const DecodeResult full = decodeJpeg(bytes);
     require(full.ok(), "decodes at 1/8 but not at full size");
     require(full.image.size() == natural, "the full-size picture is not the natural size");

@@ -12,3 +12,15 @@ struct DecodeResult
     bool ok() const { return !image.isNull(); }
     static DecodeResult failure(const QString &why) { return {QImage(), why}; }
 };
+
+// A picture decoded to be shown: it may hold fewer pixels than its natural
+// size, the size placement works with.
+struct ScaledDecodeResult
+{
+    QImage image;
+    QSize naturalSize;
+    QString error;
+
+    bool ok() const { return !image.isNull(); }
+    static ScaledDecodeResult failure(const QString &why) { return {QImage(), QSize(), why}; }
+};

@@ -1,15 +1,24 @@
 #include "dibdecoder.h"
 
+#include "bytesource.h"
 #include "dibformat.h"
 #include "dibrle.h"
+#include "heldsize.h"
+#include "picturerows.h"
 
 #include <QtEndian>
 
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr qsizetype FileHeaderSize = 14;
+// The most of a BITMAPINFO read: the largest header, four masks and a
+// colour table of 65536 entries (only 256 are ever used, but writers may
+// declare more, and the table must fit before the pixel data). A gap after
+// it, up to the pixel data, is skipped unread.
+constexpr qsizetype MaxInfoBytes = 124 + 4 * 4 + 65536 * 4;
 
 // Scales one channel of a 16 or 32-bit pixel to 8 bits by its mask, so
 // that the whitest value is 255 whatever the channel's width (bit
@@ -67,25 +76,36 @@ void unpackBgr(const uchar *in, QRgb *out, int width)
         out[x] = qRgb(in[2], in[1], in[0]);
 }
 
-// Unpacks the rows of a picture without compression. Returns the image, or
-// a null one if there was no memory for it.
-QImage unpackRows(const DibFormat &format, const uchar *bits)
+// Unpacks the rows of a picture without compression, as they come. A row
+// the same as the one before is not unpacked again, only counted: large
+// plain areas, and files that are mostly zeros, cost little more than
+// reading them.
+QString unpackRows(const DibFormat &format, ByteSource &bits, PictureRows &rows, const CancelFlag &cancel)
 {
     const ChannelReader red(format.masks[0], 0);
     const ChannelReader green(format.masks[1], 0);
     const ChannelReader blue(format.masks[2], 0);
     const ChannelReader alpha(format.masks[3], 255);
 
-    QImage image(format.width, format.height,
-                 alpha.present() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull())
-        return image;
-
-    bool anyAlpha = false;
+    const qsizetype stride = qsizetype(format.stride);
+    std::vector<uchar> raw(static_cast<size_t>(format.stride));
+    std::vector<uchar> previous(raw.size());
+    qint64 unwritten = 0; // rows read but not yet handed on: the last one unpacked and its repeats
     for (int row = 0; row < format.height; ++row) {
-        const uchar *in = bits + row * format.stride;
-        const int line = format.topDown ? row : format.height - 1 - row;
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(line));
+        if (cancel.cancelled())
+            return QStringLiteral("cancelled");
+        if (bits.read(reinterpret_cast<char *>(raw.data()), stride) != stride)
+            return QStringLiteral("the pixel data is cut short");
+        if (unwritten > 0 && raw == previous) {
+            ++unwritten;
+            continue;
+        }
+        rows.commit(unwritten);
+        unwritten = 1;
+        std::swap(raw, previous);
+
+        const uchar *in = previous.data();
+        QRgb *out = rows.row();
         switch (format.bitCount) {
         case 24:
             unpackBgr(in, out, format.width);
@@ -95,9 +115,7 @@ QImage unpackRows(const DibFormat &format, const uchar *bits)
             for (int x = 0; x < format.width; ++x) {
                 const quint32 pixel = format.bitCount == 16 ? qFromLittleEndian<quint16>(in + 2 * x)
                                                             : qFromLittleEndian<quint32>(in + 4 * x);
-                const uchar a = alpha(pixel);
-                anyAlpha = anyAlpha || a != 0;
-                out[x] = qRgba(red(pixel), green(pixel), blue(pixel), a);
+                out[x] = qRgba(red(pixel), green(pixel), blue(pixel), alpha(pixel));
             }
             break;
         default:
@@ -105,18 +123,26 @@ QImage unpackRows(const DibFormat &format, const uchar *bits)
             break;
         }
     }
+    rows.commit(unwritten);
+    return {};
+}
 
-    // Many writers declare an alpha mask and leave it all zero: taken at its
-    // word, the picture would be invisible.
-    if (alpha.present() && !anyAlpha) {
-        for (int y = 0; y < image.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] |= 0xff000000;
-        }
-        image.reinterpretAsFormat(QImage::Format_RGB32);
-    }
-    return image;
+// The pixel data of a checked format into a picture of the target size.
+DecodeResult decodeRows(const DibFormat &format, ByteSource &bits, QSize target, const CancelFlag &cancel)
+{
+    const bool rle = format.compression == DibCompression::Rle8 || format.compression == DibCompression::Rle4;
+    // The size field of the header is often wrong or 0; the rows decide.
+    if (!rle && format.stride * format.height > bits.size() - bits.position())
+        return DecodeResult::failure(QStringLiteral("the pixel data is cut short"));
+
+    const QSize size(format.width, format.height);
+    PictureRows rows(size, format.width, target, format.masks[3] != 0, !format.topDown);
+    if (!rows.ok())
+        return DecodeResult::failure(QStringLiteral("not enough memory for the picture"));
+    const QString error = rle ? expandDibRle(format, bits, rows, cancel) : unpackRows(format, bits, rows, cancel);
+    if (!error.isEmpty())
+        return DecodeResult::failure(error);
+    return {rows.take(), {}};
 }
 
 } // namespace
@@ -126,17 +152,8 @@ DecodeResult decodeDib(QByteArrayView info, QByteArrayView bits)
     const DibFormat format = readDibFormat(info);
     if (!format.ok())
         return DecodeResult::failure(format.error);
-
-    if (format.compression == DibCompression::Rle8 || format.compression == DibCompression::Rle4)
-        return expandDibRle(format, bits);
-
-    // The size field of the header is often wrong or 0; the rows decide.
-    if (format.stride * format.height > bits.size())
-        return DecodeResult::failure(QStringLiteral("the pixel data is cut short"));
-    QImage image = unpackRows(format, reinterpret_cast<const uchar *>(bits.data()));
-    if (image.isNull())
-        return DecodeResult::failure(QStringLiteral("not enough memory for the picture"));
-    return {image, {}};
+    MemoryByteSource source(bits);
+    return decodeRows(format, source, QSize(format.width, format.height), CancelFlag::never());
 }
 
 DecodeResult decodeDibBlock(QByteArrayView block, qsizetype bitsOffset)
@@ -148,15 +165,38 @@ DecodeResult decodeDibBlock(QByteArrayView block, qsizetype bitsOffset)
 
 DecodeResult decodeBmpFile(QByteArrayView file)
 {
+    MemoryByteSource source(file);
+    ScaledDecodeResult decoded = decodeBmp(source, QSize());
+    return {std::move(decoded.image), std::move(decoded.error)};
+}
+
+ScaledDecodeResult decodeBmp(ByteSource &file, QSize cover, const CancelFlag &cancel)
+{
     // BITMAPFILEHEADER: "BM", bfSize, two reserved words, bfOffBits. bfSize
     // decides nothing: OS/2 writers put the size of the headers there, and
     // the data is checked against the real length anyway.
-    if (file.size() < FileHeaderSize || file[0] != 'B' || file[1] != 'M')
-        return DecodeResult::failure(QStringLiteral("the file does not begin with \"BM\""));
-    const quint32 bitsOffset = qFromLittleEndian<quint32>(file.data() + 10);
+    uchar header[FileHeaderSize];
+    if (file.read(reinterpret_cast<char *>(header), FileHeaderSize) != FileHeaderSize || header[0] != 'B'
+        || header[1] != 'M')
+        return ScaledDecodeResult::failure(QStringLiteral("the file does not begin with \"BM\""));
+    const quint32 bitsOffset = qFromLittleEndian<quint32>(header + 10);
     if (bitsOffset > quint64(file.size()))
-        return DecodeResult::failure(QStringLiteral("the pixel data starts past the end of the file"));
+        return ScaledDecodeResult::failure(QStringLiteral("the pixel data starts past the end of the file"));
     if (bitsOffset < FileHeaderSize)
-        return DecodeResult::failure(QStringLiteral("the pixel data starts inside the file header"));
-    return decodeDibBlock(file.sliced(FileHeaderSize), bitsOffset - FileHeaderSize);
+        return ScaledDecodeResult::failure(QStringLiteral("the pixel data starts inside the file header"));
+
+    // The BITMAPINFO ends where the pixel data begins.
+    QByteArray info(std::min<qsizetype>(bitsOffset - FileHeaderSize, MaxInfoBytes), Qt::Uninitialized);
+    info.truncate(file.read(info.data(), info.size()));
+    const DibFormat format = readDibFormat(info);
+    if (!format.ok())
+        return ScaledDecodeResult::failure(format.error);
+    if (!file.skip(bitsOffset - FileHeaderSize - info.size()))
+        return ScaledDecodeResult::failure(QStringLiteral("the pixel data starts past the end of the file"));
+
+    const QSize natural(format.width, format.height);
+    DecodeResult decoded = decodeRows(format, file, sizeToHold(natural, cover), cancel);
+    if (!decoded.ok())
+        return ScaledDecodeResult::failure(decoded.error);
+    return {std::move(decoded.image), natural, {}};
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "cancelflag.h"
 #include "decoderesult.h"
 
 #include <QByteArrayView>
+#include <QSize>
+
+class ByteSource;
 
 // Our own decoder of device-independent bitmaps, for .bmp files and for the
 // bitmaps metafiles carry. It reads every header version (OS/2 1.x core,
@@ -18,6 +22,13 @@ DecodeResult decodeDib(QByteArrayView info, QByteArrayView bits);
 // and the BITMAPINFO must end there.
 DecodeResult decodeDibBlock(QByteArrayView block, qsizetype bitsOffset);
 
-// A .bmp file: "BM", the file header, then the DIB, its pixel data where the
-// file header says.
+// A .bmp file in memory, at full size: "BM", the file header, then the
+// DIB, its pixel data where the file header says.
 DecodeResult decodeBmpFile(QByteArrayView file);
+
+// A .bmp file to be shown, read from the source front to back: the headers
+// are checked before any pixel data is read, and the rows are shrunk as they
+// are decoded to the size the picture has when fitted into cover (in device
+// pixels; an empty cover keeps the full size), so that no more pixels are
+// held than that needs. Stops, failing, when cancel is set.
+ScaledDecodeResult decodeBmp(ByteSource &file, QSize cover, const CancelFlag &cancel = CancelFlag::never());

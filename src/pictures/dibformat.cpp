@@ -141,6 +141,8 @@ DibFormat readDibFormat(QByteArrayView info)
     // 3. The size, before anything is allocated for it.
     if (width * height > MaxPicturePixels)
         return failed(QStringLiteral("%1 x %2 pixels is more than we decode").arg(width).arg(height));
+    if (width > MaxBitmapRowPixels)
+        return failed(QStringLiteral("rows of %1 pixels are more than we decode").arg(width));
     format.width = int(width);
     format.height = int(height);
     format.stride = (width * format.bitCount + 31) / 32 * 4;

@@ -1,12 +1,17 @@
 #pragma once
 
-#include "decoderesult.h"
+#include "cancelflag.h"
 
-#include <QByteArrayView>
+#include <QString>
 
+class ByteSource;
+class PictureRows;
 struct DibFormat;
 
-// Expands RLE8 or RLE4 pixel data (always bottom-up). Pixels the stream
-// skips over keep colour 0 of the table. A run or a move past the picture's
-// edge, or data ending before the end-of-bitmap code, is a failure.
-DecodeResult expandDibRle(const DibFormat &format, QByteArrayView bits);
+// Expands RLE8 or RLE4 pixel data (always bottom-up) from bits into rows,
+// row by row. Pixels the stream skips keep colour 0 of the table. A run or a
+// move past the picture's edge, or data ending before the end-of-bitmap
+// code, is a failure; so is a set cancel flag. Once the moves pass the top
+// row, the picture is complete and nothing more is read. Returns why it
+// failed, or nothing.
+QString expandDibRle(const DibFormat &format, ByteSource &bits, PictureRows &rows, const CancelFlag &cancel);

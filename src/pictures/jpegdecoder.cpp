@@ -1,20 +1,17 @@
 #include "jpegdecoder.h"
 
+#include "bytesource.h"
 #include "exiforientation.h"
+#include "heldsize.h"
 #include "picturelimits.h"
+#include "picturerows.h"
 
-#include <QFile>
-
-#include <cerrno>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE and size_t declared first
 
 #include <jpeglib.h>
 #include <jerror.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,15 +23,40 @@ constexpr int MaxJpegScans = 500;
 // progressive stream. Past this the library fails instead of allocating.
 constexpr long MaxJpegWorkBytes = 1L << 30;
 
+// How much of a stream may come before its frame is known: the markers
+// before it (tables, EXIF, thumbnails, colour profiles) take a few hundred
+// kilobytes in the largest camera files.
+constexpr qint64 MaxJpegHeaderBytes = qint64(64) << 20;
+
+// Even the finest quality stays under six bytes a pixel; a stream that goes
+// on for more than this is a damaged one (or a tail of zeros that libjpeg
+// would read to its end looking for a marker).
+constexpr qint64 MaxJpegBytesPerPixel = 16;
+
+constexpr int InputBufferBytes = 64 * 1024;
+constexpr int MaxMarkerBytes = 65533; // a marker's 16-bit length, less the length itself
+
 // Everything the libjpeg calls work on, as one plain C aggregate. It lives in
-// decodeJpeg's frame, outside the stretch a longjmp crosses, so the functions
+// decode's frame, outside the stretch a longjmp crosses, so the functions
 // that call setjmp hold nothing that has a destructor.
 struct JpegSession
 {
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr errorManager;
     jpeg_progress_mgr progress;
+    jpeg_source_mgr source;
     std::jmp_buf fatalError;
+
+    // The input and what has been taken from it: bytes handed to libjpeg,
+    // skipped ones included, and the most it may have. When the data ends
+    // or reaches the limit, libjpeg gets an end-of-image marker instead.
+    ByteSource *input;
+    qint64 delivered;
+    qint64 byteLimit;
+    bool inputEnded;
+
+    const CancelFlag *cancel;
+    bool cancelled;
     bool tooManyScans;
     // The size the upright picture must still cover after DCT scaling (0 x 0:
     // decode at full size), and the EXIF orientation found in the header.
@@ -42,20 +64,14 @@ struct JpegSession
     int coverHeight;
     int orientation;
     char message[JMSG_LENGTH_MAX];
-};
-
-// Where the compressed stream comes from: memory, or a file read as the
-// decoder goes, so a large file never sits in memory whole.
-struct JpegInput
-{
-    const unsigned char *data;
-    unsigned long size;
-    std::FILE *file;
+    JOCTET buffer[InputBufferBytes];
+    JOCTET marker[MaxMarkerBytes];
 };
 
 // Owns the session and destroys the decompressor on every path, failed or
 // not. Destroying one that was never created is harmless: the session starts
-// zeroed, so cinfo.mem is null.
+// zeroed, so cinfo.mem is null. Destroying also abandons whatever of the
+// stream is left unread.
 struct JpegSessionOwner
 {
     JpegSession session{};
@@ -67,11 +83,23 @@ JpegSession &sessionOf(j_common_ptr cinfo)
     return *static_cast<JpegSession *>(cinfo->client_data);
 }
 
+JpegSession &sessionOf(j_decompress_ptr cinfo)
+{
+    return sessionOf(reinterpret_cast<j_common_ptr>(cinfo));
+}
+
 [[noreturn]] void onFatalError(j_common_ptr cinfo)
 {
     JpegSession &session = sessionOf(cinfo);
     (*cinfo->err->format_message)(cinfo, session.message);
     std::longjmp(session.fatalError, 1);
+}
+
+[[noreturn]] void stopCancelled(j_common_ptr cinfo)
+{
+    sessionOf(cinfo).cancelled = true;
+    (*cinfo->err->error_exit)(cinfo);
+    std::abort(); // error_exit does not return
 }
 
 // Warnings (corrupt data, a premature end) are only counted in num_warnings;
@@ -82,16 +110,101 @@ void onMessage(j_common_ptr)
 
 void onProgress(j_common_ptr cinfo)
 {
+    JpegSession &session = sessionOf(cinfo);
+    if (session.cancel->cancelled())
+        stopCancelled(cinfo);
     const auto dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (dinfo->input_scan_number > MaxJpegScans) {
-        sessionOf(cinfo).tooManyScans = true;
+        session.tooManyScans = true;
         (*cinfo->err->error_exit)(cinfo);
     }
 }
 
-// Steps 1 to 3: error handling, the memory source, the header; then the
-// output colour space and size. False on a fatal error.
-bool readHeader(JpegSession &s, const JpegInput &input)
+// The source manager: reads the input a buffer at a time. It never
+// suspends: at the end of the data, or at the limit, it ends the stream with
+// an end-of-image marker, as libjpeg's own sources do at the end of a file.
+void initSource(j_decompress_ptr)
+{
+}
+
+boolean fillInput(j_decompress_ptr cinfo)
+{
+    JpegSession &s = sessionOf(cinfo);
+    if (s.cancel->cancelled())
+        stopCancelled(reinterpret_cast<j_common_ptr>(cinfo));
+    qint64 count = 0;
+    const qint64 allowed = s.byteLimit - s.delivered;
+    if (!s.inputEnded && allowed > 0)
+        count = s.input->read(reinterpret_cast<char *>(s.buffer), std::min<qint64>(allowed, InputBufferBytes));
+    if (count > 0) {
+        s.delivered += count;
+    } else {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        s.buffer[0] = 0xff;
+        s.buffer[1] = JPEG_EOI;
+        count = 2;
+        s.inputEnded = true;
+    }
+    s.source.next_input_byte = s.buffer;
+    s.source.bytes_in_buffer = size_t(count);
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr cinfo, long count)
+{
+    JpegSession &s = sessionOf(cinfo);
+    if (count <= 0)
+        return;
+    if (size_t(count) <= s.source.bytes_in_buffer) {
+        s.source.next_input_byte += count;
+        s.source.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    const qint64 rest = count - qint64(s.source.bytes_in_buffer);
+    s.source.bytes_in_buffer = 0;
+    // Past the limit or the end, the next fill ends the stream.
+    if (rest > s.byteLimit - s.delivered || !s.input->skip(rest))
+        s.delivered = s.byteLimit;
+    else
+        s.delivered += rest;
+}
+
+void termSource(j_decompress_ptr)
+{
+}
+
+int nextByte(j_decompress_ptr cinfo)
+{
+    jpeg_source_mgr *source = cinfo->src;
+    if (source->bytes_in_buffer == 0)
+        (*source->fill_input_buffer)(cinfo);
+    --source->bytes_in_buffer;
+    return *source->next_input_byte++;
+}
+
+// APP1 markers, read for the EXIF orientation only: the first one that
+// gives an orientation counts, and no marker is kept, however many there are.
+boolean readApp1(j_decompress_ptr cinfo)
+{
+    JpegSession &s = sessionOf(cinfo);
+    int length = nextByte(cinfo) << 8;
+    length += nextByte(cinfo);
+    length -= 2;
+    if (length <= 0)
+        return TRUE;
+    if (s.orientation != 1) {
+        (*cinfo->src->skip_input_data)(cinfo, length);
+        return TRUE;
+    }
+    for (int i = 0; i < length; ++i)
+        s.marker[i] = JOCTET(nextByte(cinfo));
+    s.orientation = exifOrientation(QByteArrayView(reinterpret_cast<const char *>(s.marker), length));
+    return TRUE;
+}
+
+// Steps 1 to 3: error handling, the source, the header; then the output
+// colour space and size. False on a fatal error.
+bool readHeader(JpegSession &s)
 {
     // 1. A private error manager: a fatal error longjmps back here.
     s.cinfo.err = jpeg_std_error(&s.errorManager);
@@ -106,27 +219,21 @@ bool readHeader(JpegSession &s, const JpegInput &input)
     s.cinfo.mem->max_memory_to_use = MaxJpegWorkBytes;
     s.progress.progress_monitor = onProgress;
     s.cinfo.progress = &s.progress;
-    if (input.file)
-        jpeg_stdio_src(&s.cinfo, input.file);
-    else
-        jpeg_mem_src(&s.cinfo, input.data, input.size);
-    // EXIF lives in APP1; it is read only for the orientation.
-    jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
-
-    // 3. The header, and what we want out: 0xffRRGGBB words as QImage's RGB32
-    //    holds them, or CMYK, which we convert ourselves.
-    jpeg_read_header(&s.cinfo, TRUE);
+    s.source.init_source = initSource;
+    s.source.fill_input_buffer = fillInput;
+    s.source.skip_input_data = skipInput;
+    s.source.resync_to_restart = jpeg_resync_to_restart;
+    s.source.term_source = termSource;
+    s.cinfo.src = &s.source;
+    s.byteLimit = MaxJpegHeaderBytes;
     s.orientation = 1;
-    for (jpeg_saved_marker_ptr m = s.cinfo.marker_list; m; m = m->next) {
-        if (m->marker == JPEG_APP0 + 1) {
-            const int found = exifOrientation(
-                QByteArrayView(reinterpret_cast<const char *>(m->data), qsizetype(m->data_length)));
-            if (found != 1) {
-                s.orientation = found;
-                break;
-            }
-        }
-    }
+    jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + 1, readApp1);
+
+    // 3. The header; then the stream may run to what the frame can need.
+    //    What we want out: 0xffRRGGBB words as QImage's RGB32 holds them,
+    //    or CMYK, which we convert ourselves.
+    jpeg_read_header(&s.cinfo, TRUE);
+    s.byteLimit = s.delivered + jpegByteLimit(s.cinfo.image_width, s.cinfo.image_height);
     switch (s.cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_RGB:
@@ -151,8 +258,8 @@ bool readHeader(JpegSession &s, const JpegInput &input)
     return true;
 }
 
-// Step 5: start. A progressive stream is read in whole here, into libjpeg's
-// own buffers, before the caller allocates the picture.
+// Step 5: start. A stream of several scans is read in whole here, into
+// libjpeg's own buffers, before the caller allocates the picture.
 bool startDecompress(JpegSession &s)
 {
     if (setjmp(s.fatalError))
@@ -161,47 +268,70 @@ bool startDecompress(JpegSession &s)
     return true;
 }
 
-// Steps 6 and 7: the scanlines into the caller's rows (four bytes a pixel,
-// allocated for the size readHeader found), then finish.
-bool readRows(JpegSession &s, unsigned char *firstRow, long bytesPerLine)
+// libjpeg gives CMYK as stored. Adobe's writers, the ones that add the APP14
+// marker, store it inverted: 255 means no ink.
+void convertCmykToRgb(uchar *row, int width, bool inverted)
+{
+    auto *out = reinterpret_cast<QRgb *>(row);
+    for (int x = 0; x < width; ++x, row += 4) {
+        int c = row[0], m = row[1], ye = row[2], k = row[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            ye = 255 - ye;
+            k = 255 - k;
+        }
+        out[x] = qRgb((c * k + 127) / 255, (m * k + 127) / 255, (ye * k + 127) / 255);
+    }
+}
+
+// Steps 6 and 7: the scanlines into the rows (four bytes a pixel), then
+// finish: read the rest of the stream, where a fatal error still fails the
+// picture (the byte limit bounds how far that reads).
+//
+// A single Huffman-coded scan that ran out of data leaves every block after
+// the end without coefficients: libjpeg fills them in as flat grey, one row
+// like the next. Once the rows reach well past where the data ended (the
+// decoder works up to two block rows ahead of its output, for upsampling),
+// the row just decoded is repeated for the rest rather than decoded again:
+// a header claiming a huge picture then costs nothing.
+bool readRows(JpegSession &s, PictureRows *rows, int height)
 {
     if (setjmp(s.fatalError))
         return false;
 
-    // 6. The rows, straight into the picture.
+    const bool cmyk = s.cinfo.out_color_space == JCS_CMYK;
+    const int width = int(s.cinfo.output_width);
+    const bool flatAfterEnd = !jpeg_has_multiple_scans(&s.cinfo) && !s.cinfo.arith_code;
+    const qint64 rowsPerBlockRow = qint64(s.cinfo.max_v_samp_factor) * s.cinfo.min_DCT_scaled_size;
+    qint64 flatFrom = -1;
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
-        JSAMPROW row = firstRow + long(s.cinfo.output_scanline) * bytesPerLine;
+        if (s.cancel->cancelled())
+            stopCancelled(reinterpret_cast<j_common_ptr>(&s.cinfo));
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(rows->row());
         if (jpeg_read_scanlines(&s.cinfo, &row, 1) != 1)
-            break; // a suspending source only; finish reports it
+            break; // a suspending source only
+        if (cmyk)
+            convertCmykToRgb(row, width, s.cinfo.saw_Adobe_marker);
+        if (flatAfterEnd && s.inputEnded) {
+            if (flatFrom < 0) {
+                flatFrom = qint64(s.cinfo.output_scanline) + 4 * rowsPerBlockRow;
+            } else if (s.cinfo.output_scanline >= flatFrom) {
+                // The stream has ended: there is nothing left for finishing to read.
+                rows->commit(height - rows->rowsDone());
+                return true;
+            }
+        }
+        rows->commit(1);
     }
-
-    // 7. Finish: reads the rest of the stream (warnings only, or fatal).
     jpeg_finish_decompress(&s.cinfo);
     return true;
 }
 
-// libjpeg gives CMYK as stored. Adobe's writers, the ones that add the APP14
-// marker, store it inverted: 255 means no ink.
-void convertCmykToRgb(QImage &image, bool inverted)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        uchar *in = image.scanLine(y);
-        QRgb *out = reinterpret_cast<QRgb *>(in);
-        for (int x = 0; x < image.width(); ++x, in += 4) {
-            int c = in[0], m = in[1], ye = in[2], k = in[3];
-            if (!inverted) {
-                c = 255 - c;
-                m = 255 - m;
-                ye = 255 - ye;
-                k = 255 - k;
-            }
-            out[x] = qRgb((c * k + 127) / 255, (m * k + 127) / 255, (ye * k + 127) / 255);
-        }
-    }
-}
-
 QString failureText(const JpegSession &s)
 {
+    if (s.cancelled)
+        return QStringLiteral("cancelled");
     if (s.tooManyScans)
         return QStringLiteral("more than %1 scans").arg(MaxJpegScans);
     if (s.errorManager.msg_code == JERR_NO_BACKING_STORE)
@@ -209,105 +339,65 @@ QString failureText(const JpegSession &s)
     return QString::fromLatin1(s.message);
 }
 
-
-// A scaled decode rounds its size up: 5773 rows at 1/4 come out as 1444,
-// the last one mostly padding, and stretching it with the rest would squeeze
-// the picture by half a pixel. The picture is cut to the nearest whole size,
-// sharing the decoded pixels rather than copying them.
-QImage withoutScalingPad(QImage image, const jpeg_decompress_struct &cinfo)
+QSize transposed(QSize size, bool swap)
 {
-    const auto scaled = [&](JDIMENSION full) {
-        return qMax(1, qRound(double(full) / double(cinfo.scale_denom)));
-    };
-    const QSize exact(qMin(image.width(), scaled(cinfo.image_width)), qMin(image.height(), scaled(cinfo.image_height)));
-    if (exact == image.size())
-        return image;
-    auto *whole = new QImage(std::move(image));
-    return QImage(whole->bits(), exact.width(), exact.height(), whole->bytesPerLine(), whole->format(),
-                  [](void *kept) { delete static_cast<QImage *>(kept); }, whole);
+    return swap ? size.transposed() : size;
 }
 
 // The decode itself, from either input. The session and the picture live
 // here, outside the functions that call setjmp.
-JpegDecoded decode(const JpegInput &input, QSize cover)
+JpegDecoded decode(ByteSource &input, QSize cover, const CancelFlag &cancel)
 {
     JpegSessionOwner owner;
     JpegSession &s = owner.session;
+    s.input = &input;
+    s.cancel = &cancel;
     s.coverWidth = qMax(0, cover.width());
     s.coverHeight = qMax(0, cover.height());
-    if (!readHeader(s, input))
+    if (!readHeader(s))
         return JpegDecoded::failure(failureText(s));
 
     const qint64 width = s.cinfo.output_width;
     const qint64 height = s.cinfo.output_height;
     if (width <= 0 || height <= 0)
         return JpegDecoded::failure(QStringLiteral("the picture is empty"));
-    if (width * height > MaxPicturePixels)
+
+    // A scaled decode rounds its size up: 5773 rows at 1/4 come out as 1444,
+    // the last one mostly padding, and stretching it with the rest would
+    // squeeze the picture by half a pixel. The picture is cut to the
+    // nearest whole size.
+    const auto scaled = [&](JDIMENSION full) { return qMax(1, qRound(double(full) / double(s.cinfo.scale_denom))); };
+    const QSize exact(int(qMin<qint64>(width, scaled(s.cinfo.image_width))),
+                      int(qMin<qint64>(height, scaled(s.cinfo.image_height))));
+    const QSize natural = orientedSize(QSize(int(s.cinfo.image_width), int(s.cinfo.image_height)), s.orientation);
+    const bool swap = orientationSwapsAxes(s.orientation);
+    // Below 1/8 the rows are shrunk as they come, to what the cover needs.
+    QSize target = exact;
+    if (!cover.isEmpty() && s.cinfo.scale_denom == 8)
+        target = transposed(sizeToHold(natural, cover), swap).boundedTo(exact);
+    if (qint64(target.width()) * target.height() > MaxPicturePixels)
         return JpegDecoded::failure(
-            QStringLiteral("%1 x %2 pixels is more than we decode").arg(width).arg(height));
+            QStringLiteral("%1 x %2 pixels is more than we decode").arg(target.width()).arg(target.height()));
 
     if (!startDecompress(s))
         return JpegDecoded::failure(failureText(s));
-    // The rows are written four bytes a pixel into a picture of this size.
-    if (s.cinfo.output_width != width || s.cinfo.output_height != height
-        || s.cinfo.output_components != 4)
+    // The rows are written four bytes a pixel, output_width of them.
+    if (s.cinfo.output_width != width || s.cinfo.output_height != height || s.cinfo.output_components != 4)
         return JpegDecoded::failure(QStringLiteral("the decoder's output is not the one asked for"));
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    if (image.isNull())
+    PictureRows rows(exact, int(width), target, false, false);
+    if (!rows.ok())
         return JpegDecoded::failure(QStringLiteral("not enough memory for the picture"));
-    if (!readRows(s, image.bits(), long(image.bytesPerLine())))
+    if (!readRows(s, &rows, exact.height()))
         return JpegDecoded::failure(failureText(s));
-
-    if (s.cinfo.out_color_space == JCS_CMYK)
-        convertCmykToRgb(image, s.cinfo.saw_Adobe_marker);
+    if (cancel.cancelled())
+        return JpegDecoded::failure(QStringLiteral("cancelled"));
 
     JpegDecoded result;
-    result.naturalSize = orientedSize(QSize(int(s.cinfo.image_width), int(s.cinfo.image_height)), s.orientation);
+    result.naturalSize = natural;
     result.scaleDenominator = int(s.cinfo.scale_denom);
-    result.image = applyOrientation(withoutScalingPad(std::move(image), s.cinfo), s.orientation);
+    result.image = applyOrientation(rows.take(), s.orientation);
     return result;
 }
-
-// A file opened for reading, without waiting on a FIFO or a device, and
-// only if it is a regular file. Closed with the object.
-class JpegFile
-{
-public:
-    explicit JpegFile(const QString &path)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            m_error = QStringLiteral("cannot open the file: %1").arg(qt_error_string(errno));
-            return;
-        }
-        struct stat status;
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            m_error = QStringLiteral("not a regular file");
-            ::close(fd);
-            return;
-        }
-        m_file = ::fdopen(fd, "rb");
-        if (!m_file) {
-            m_error = QStringLiteral("cannot read the file: %1").arg(qt_error_string(errno));
-            ::close(fd);
-        }
-    }
-    ~JpegFile()
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    JpegFile(const JpegFile &) = delete;
-    JpegFile &operator=(const JpegFile &) = delete;
-
-    std::FILE *get() const { return m_file; }
-    const QString &error() const { return m_error; }
-
-private:
-    std::FILE *m_file = nullptr;
-    QString m_error;
-};
 
 } // namespace
 
@@ -332,29 +422,32 @@ int jpegScaleDenominator(QSize natural, QSize cover)
     return 1;
 }
 
+qint64 jpegByteLimit(qint64 width, qint64 height)
+{
+    return MaxJpegBytesPerPixel * std::max<qint64>(width, 1) * std::max<qint64>(height, 1);
+}
+
 DecodeResult decodeJpeg(QByteArrayView data)
 {
     if (data.isEmpty())
         return DecodeResult::failure(QStringLiteral("the file is empty"));
-    JpegDecoded decoded = decode({reinterpret_cast<const unsigned char *>(data.data()),
-                                  static_cast<unsigned long>(data.size()), nullptr},
-                                 QSize());
+    MemoryByteSource input(data);
+    JpegDecoded decoded = decode(input, QSize(), CancelFlag::never());
     return {std::move(decoded.image), std::move(decoded.error)};
 }
 
-JpegDecoded decodeJpegScaled(QByteArrayView data, QSize cover)
+JpegDecoded decodeJpegScaled(QByteArrayView data, QSize cover, const CancelFlag &cancel)
 {
     if (data.isEmpty())
         return JpegDecoded::failure(QStringLiteral("the file is empty"));
-    return decode({reinterpret_cast<const unsigned char *>(data.data()), static_cast<unsigned long>(data.size()),
-                   nullptr},
-                  cover);
+    MemoryByteSource input(data);
+    return decode(input, cover, cancel);
 }
 
-JpegDecoded decodeJpegFile(const QString &path, QSize cover)
+JpegDecoded decodeJpegFile(const QString &path, QSize cover, const CancelFlag &cancel)
 {
-    const JpegFile file(path);
-    if (!file.get())
+    FileByteSource file(path);
+    if (!file.ok())
         return JpegDecoded::failure(file.error());
-    return decode({nullptr, 0, file.get()}, cover);
+    return decode(file, cover, cancel);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cancelflag.h"
 #include "decoderesult.h"
 
 #include <QByteArrayView>
@@ -14,7 +15,9 @@ DecodeResult decodeJpeg(QByteArrayView data);
 
 // A JPEG decoded to be shown: turned upright by its EXIF orientation, and
 // decoded with libjpeg's DCT scaling at the coarsest of 1/1, 1/2, 1/4, 1/8
-// whose output still covers the picture fitted into a given size.
+// whose output still covers the picture fitted into a given size; where
+// even 1/8 is larger than that, the rows are shrunk further as they are
+// decoded, to the fitted size itself.
 struct JpegDecoded
 {
     QImage image;        // upright, possibly smaller than naturalSize
@@ -28,9 +31,18 @@ struct JpegDecoded
 
 // cover is the largest size, in device pixels, the picture may be drawn into
 // (it is fitted into it, never enlarged); an empty cover decodes at full size.
-JpegDecoded decodeJpegScaled(QByteArrayView data, QSize cover);
+// The work is bounded: the decoder reads no more of the stream than a
+// picture of the frame's size can need, stops when cancel is set, and never
+// holds more pixels than the fitted size needs.
+JpegDecoded decodeJpegScaled(QByteArrayView data, QSize cover,
+                             const CancelFlag &cancel = CancelFlag::never());
 // The same, reading the file as it decodes rather than holding it whole.
-JpegDecoded decodeJpegFile(const QString &path, QSize cover);
+JpegDecoded decodeJpegFile(const QString &path, QSize cover, const CancelFlag &cancel = CancelFlag::never());
 
 // The denominator decodeJpegScaled uses for an upright natural size.
 int jpegScaleDenominator(QSize natural, QSize cover);
+
+// The most bytes of a stream the decoder reads for a frame of width x
+// height: a legitimate stream stays well under this; past it the data is
+// taken as ended.
+qint64 jpegByteLimit(qint64 width, qint64 height);

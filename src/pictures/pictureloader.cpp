@@ -1,22 +1,17 @@
 #include "pictureloader.h"
 
-#include "filedescriptor.h"
+#include "bytesource.h"
 #include "dibdecoder.h"
 #include "jpegdecoder.h"
-#include "jpegpicture.h"
+#include "metafile/emfreader.h"
 #include "metafile/metafilepicture.h"
+#include "metafile/wmfreader.h"
 #include "picturelimits.h"
 #include "rasterpicture.h"
 
 #include <QByteArray>
-#include <QFile>
 
-#include <cerrno>
 #include <new>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,41 +29,64 @@ constexpr Extension Extensions[] = {
     {QLatin1String("wmf"), PictureKind::Metafile},
 };
 
-// Reads the whole file into contents; returns why not, or an empty string.
-// The open does not wait on a FIFO or a device (O_NONBLOCK), and only a
-// regular file is read at all.
-QString readWholeFile(const QString &path, QByteArray &contents)
+// Enough of a metafile to tell an enhanced from a placeable Windows one.
+constexpr qsizetype MetafileHeaderBytes = 128;
+
+ScaledDecodeResult decodeJpegPicture(const QString &path, QSize cover, const CancelFlag &cancel)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const FileDescriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0)
-        return QStringLiteral("cannot open the file: %1").arg(qt_error_string(errno));
-    struct stat status;
-    if (::fstat(file.get(), &status) != 0)
-        return QStringLiteral("cannot read the file: %1").arg(qt_error_string(errno));
-    if (!S_ISREG(status.st_mode))
-        return QStringLiteral("not a regular file");
-    if (status.st_size > MaxPictureFileBytes)
-        return QStringLiteral("the file is larger than any picture we load");
+    JpegDecoded decoded = decodeJpegFile(path, cover, cancel);
+    return {std::move(decoded.image), decoded.naturalSize, std::move(decoded.error)};
+}
+
+ScaledDecodeResult decodeBmpPicture(const QString &path, QSize cover, const CancelFlag &cancel)
+{
+    FileByteSource file(path);
+    if (!file.ok())
+        return ScaledDecodeResult::failure(file.error());
+    return decodeBmp(file, cover, cancel);
+}
+
+using RasterDecoder = ScaledDecodeResult (*)(const QString &path, QSize cover, const CancelFlag &cancel);
+
+// A photo or a bitmap is read as it is decoded, at the size the largest
+// frame needs, and read again if a larger frame ever needs more.
+LoadResult loadRaster(RasterDecoder decode, const QString &path, QSize largestFrame, const CancelFlag &cancel)
+{
+    ScaledDecodeResult decoded = decode(path, largestFrame, cancel);
+    if (!decoded.ok())
+        return LoadResult::failure(decoded.error);
+    auto reload = [decode, path](QSize cover, const CancelFlag &flag) { return decode(path, cover, flag); };
+    return {std::make_shared<const RasterPicture>(std::move(decoded.image), decoded.naturalSize, std::move(reload)),
+            {}};
+}
+
+// A metafile is parsed whole, in memory; its header is checked before the
+// rest of the file is read, and a file larger than any metafile we draw is
+// refused unread.
+LoadResult loadMetafileFile(const QString &path, const CancelFlag &cancel)
+{
+    FileByteSource file(path);
+    if (!file.ok())
+        return LoadResult::failure(file.error());
+    QByteArray contents(std::min(file.size(), qint64(MetafileHeaderBytes)), Qt::Uninitialized);
+    if (file.read(contents.data(), contents.size()) != contents.size())
+        return LoadResult::failure(file.error().isEmpty() ? QStringLiteral("the file is cut short") : file.error());
+    if (!looksLikeEmf(contents) && !looksLikePlaceableWmf(contents))
+        return LoadResult::failure(QStringLiteral("neither an enhanced metafile nor a placeable Windows metafile"));
+    if (file.size() > MaxMetafileFileBytes)
+        return LoadResult::failure(QStringLiteral("the file is larger than any metafile we draw"));
 
     try {
-        contents.resize(qsizetype(status.st_size));
+        contents.resize(file.size());
     } catch (const std::bad_alloc &) {
-        return QStringLiteral("not enough memory to read the file");
+        return LoadResult::failure(QStringLiteral("not enough memory to read the file"));
     }
-    qsizetype done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::read(file.get(), contents.data() + done, size_t(contents.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return QStringLiteral("cannot read the file: %1").arg(qt_error_string(errno));
-        if (n == 0)
-            break; // the file shrank since fstat: take what is there
-        done += n;
-    }
-    contents.truncate(done);
-    return {};
+    const qint64 rest = contents.size() - MetafileHeaderBytes;
+    // The file may have shrunk since it was opened: take what is there.
+    contents.truncate(MetafileHeaderBytes + file.read(contents.data() + MetafileHeaderBytes, rest));
+    if (!file.error().isEmpty())
+        return LoadResult::failure(file.error());
+    return loadMetafile(contents, 96, cancel);
 }
 
 } // namespace
@@ -88,22 +106,15 @@ PictureKind pictureKindForName(const QString &fileName)
 
 LoadResult loadPictureFile(const QString &path, QSize largestFrame, const CancelFlag &cancel)
 {
-    const PictureKind kind = pictureKindForName(path);
-    if (kind == PictureKind::Unknown)
-        return LoadResult::failure(QStringLiteral("the extension names no picture format we read"));
-    // A photo is read as it is decoded, at the scale the frame needs.
-    if (kind == PictureKind::Jpeg)
-        return JpegPicture::load(path, largestFrame);
-
-    QByteArray contents;
-    const QString readError = readWholeFile(path, contents);
-    if (!readError.isEmpty())
-        return LoadResult::failure(readError);
-    if (kind == PictureKind::Metafile)
-        return loadMetafile(contents, 96, cancel);
-
-    const DecodeResult decoded = decodeBmpFile(contents);
-    if (!decoded.ok())
-        return LoadResult::failure(decoded.error);
-    return {std::make_shared<const RasterPicture>(decoded.image), {}};
+    switch (pictureKindForName(path)) {
+    case PictureKind::Jpeg:
+        return loadRaster(decodeJpegPicture, path, largestFrame, cancel);
+    case PictureKind::Bitmap:
+        return loadRaster(decodeBmpPicture, path, largestFrame, cancel);
+    case PictureKind::Metafile:
+        return loadMetafileFile(path, cancel);
+    case PictureKind::Unknown:
+        break;
+    }
+    return LoadResult::failure(QStringLiteral("the extension names no picture format we read"));
 }

@@ -2,8 +2,8 @@
 // the scale the largest frame needs, finer again when a larger frame asks.
 
 #include "jpegdecoder.h"
-#include "jpegpicture.h"
 #include "pictureloader.h"
+#include "rasterpicture.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -132,9 +132,9 @@ void TestJpegScaling::decodedAtTheFramesScale()
 
     const LoadResult loaded = loadPictureFile(path, QSize(1000, 1000));
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
-    const auto &jpeg = static_cast<const JpegPicture &>(*loaded.picture);
+    const auto &jpeg = static_cast<const RasterPicture &>(*loaded.picture);
     QCOMPARE(jpeg.naturalSize(), QSize(4000, 3000));
-    QCOMPARE(jpeg.decodedSize(), QSize(1000, 750));
+    QCOMPARE(jpeg.heldSize(), QSize(1000, 750));
 
     // Drawn smaller: smooth, and true to the photo.
     const QImage small = drawn(jpeg, QSize(800, 600));
@@ -142,7 +142,7 @@ void TestJpegScaling::decodedAtTheFramesScale()
 
     // A larger frame asks for more: decoded again at 1/2.
     const QImage large = drawn(jpeg, QSize(2000, 1500));
-    QCOMPARE(jpeg.decodedSize(), QSize(2000, 1500));
+    QCOMPARE(jpeg.heldSize(), QSize(2000, 1500));
     QVERIFY(meanDifference(large, photo.scaled(2000, 1500, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)) < 3);
 
     // A size the scale does not divide: the padding row and column libjpeg
@@ -150,12 +150,12 @@ void TestJpegScaling::decodedAtTheFramesScale()
     const QString odd = dir.filePath("odd.jpg");
     QVERIFY(photo.copy(0, 0, 1001, 601).save(odd, "jpeg"));
     const LoadResult cut = loadPictureFile(odd, QSize(250, 150));
-    QCOMPARE(static_cast<const JpegPicture &>(*cut.picture).decodedSize(), QSize(250, 150));
+    QCOMPARE(static_cast<const RasterPicture &>(*cut.picture).heldSize(), QSize(250, 150));
     QCOMPARE(cut.picture->naturalSize(), QSize(1001, 601));
 
     // Without a frame, full size.
     const LoadResult full = loadPictureFile(path);
-    QCOMPARE(static_cast<const JpegPicture &>(*full.picture).decodedSize(), QSize(4000, 3000));
+    QCOMPARE(static_cast<const RasterPicture &>(*full.picture).heldSize(), QSize(4000, 3000));
 }
 
 QTEST_GUILESS_MAIN(TestJpegScaling)

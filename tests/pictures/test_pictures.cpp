@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <sys/stat.h>
 
@@ -98,14 +99,22 @@ void TestPictures::onlyRegularFilesAreRead()
 
     QVERIFY(!loadPictureFile(dir.filePath(QStringLiteral("missing.jpg"))).ok());
 
-    // Sparse: costs no disk, and must not be read.
-    QFile huge(dir.filePath(QStringLiteral("huge.bmp")));
-    QVERIFY(huge.open(QIODevice::WriteOnly));
-    QVERIFY(huge.resize(MaxPictureFileBytes + 1));
-    huge.close();
-    const LoadResult result = loadPictureFile(huge.fileName());
-    QVERIFY(!result.ok());
-    QVERIFY2(result.error.contains(QLatin1String("larger")), qPrintable(result.error));
+    // Sparse files: they cost no disk, and are refused by their headers
+    // without being read (a read of gigabytes would take seconds).
+    const auto sparse = [&](const QString &name, const QByteArray &header, qint64 size) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() || !file.resize(size))
+            return QStringLiteral("cannot make %1").arg(name);
+        file.close();
+        const LoadResult result = loadPictureFile(file.fileName());
+        return result.ok() ? QStringLiteral("loaded") : result.error;
+    };
+    QVERIFY(sparse("broken.bmp", QByteArray(), qint64(3) << 30).contains(QLatin1String("\"BM\"")));
+    QByteArray emfHeader(88, '\0');
+    qToLittleEndian<quint32>(1, emfHeader.data());
+    qToLittleEndian<quint32>(88, emfHeader.data() + 4);
+    qToLittleEndian<quint32>(0x464d4520, emfHeader.data() + 40);
+    QVERIFY(sparse("huge.emf", emfHeader, MaxMetafileFileBytes + 1).contains(QLatin1String("larger")));
 }
 
 void TestPictures::corpus_data()

@@ -1,0 +1,119 @@
+#include "bytesource.h"
+
+#include "filename.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+qint64 MemoryByteSource::read(char *into, qint64 count)
+{
+    const qint64 n = std::clamp<qint64>(m_data.size() - m_position, 0, std::max<qint64>(count, 0));
+    if (n > 0)
+        std::memcpy(into, m_data.data() + m_position, size_t(n));
+    m_position += n;
+    return n;
+}
+
+bool MemoryByteSource::skip(qint64 count)
+{
+    if (count < 0 || count > m_data.size() - m_position) {
+        m_position = m_data.size();
+        return false;
+    }
+    m_position += count;
+    return true;
+}
+
+FileByteSource::FileByteSource(const QString &path)
+    : m_file(::open(encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))
+{
+    if (m_file.get() < 0) {
+        m_error = QStringLiteral("cannot open the file: %1").arg(qt_error_string(errno));
+        return;
+    }
+    struct stat status;
+    if (::fstat(m_file.get(), &status) != 0) {
+        m_error = QStringLiteral("cannot read the file: %1").arg(qt_error_string(errno));
+        return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        m_error = QStringLiteral("not a regular file");
+        return;
+    }
+    m_size = status.st_size;
+    // The descriptor was opened without waiting; reads of a regular file
+    // block as usual either way.
+    m_buffer = std::make_unique<std::array<char, 64 * 1024>>();
+}
+
+qint64 FileByteSource::readFile(char *into, qint64 count)
+{
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(m_file.get(), into + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            m_error = QStringLiteral("cannot read the file: %1").arg(qt_error_string(errno));
+            break;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    m_position += done;
+    return done;
+}
+
+qint64 FileByteSource::read(char *into, qint64 count)
+{
+    if (!ok() || count <= 0)
+        return 0;
+    qint64 done = std::min(count, m_bufferEnd - m_bufferNext);
+    std::memcpy(into, m_buffer->data() + m_bufferNext, size_t(done));
+    m_bufferNext += done;
+    if (done == count)
+        return done;
+
+    // Large reads go straight into the caller's memory; small ones refill
+    // the buffer first.
+    const qint64 rest = count - done;
+    if (rest >= qint64(m_buffer->size()))
+        return done + readFile(into + done, rest);
+    m_bufferNext = 0;
+    m_bufferEnd = readFile(m_buffer->data(), qint64(m_buffer->size()));
+    const qint64 more = std::min(rest, m_bufferEnd);
+    std::memcpy(into + done, m_buffer->data(), size_t(more));
+    m_bufferNext = more;
+    return done + more;
+}
+
+bool FileByteSource::skip(qint64 count)
+{
+    if (!ok() || count < 0)
+        return false;
+    const qint64 buffered = m_bufferEnd - m_bufferNext;
+    if (count <= buffered) {
+        m_bufferNext += count;
+        return true;
+    }
+    const qint64 target = m_position + (count - buffered);
+    m_bufferNext = m_bufferEnd = 0;
+    if (target > m_size) {
+        m_position = m_size;
+        ::lseek(m_file.get(), m_size, SEEK_SET);
+        return false;
+    }
+    if (::lseek(m_file.get(), target, SEEK_SET) != target) {
+        m_error = QStringLiteral("cannot read the file: %1").arg(qt_error_string(errno));
+        return false;
+    }
+    m_position = target;
+    return true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "filedescriptor.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+// Where a decoder reads a file's bytes from, front to back: the file itself,
+// read as the decoder goes so that a large file never sits in memory whole,
+// or bytes already in memory (a bitmap inside a metafile, a fuzz input).
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+
+    // Copies up to count bytes from the current position into `into` and
+    // moves past them; fewer only at the end of the data or on a read
+    // error (then error() says which).
+    virtual qint64 read(char *into, qint64 count) = 0;
+    // Moves count bytes on without reading them; false past the end.
+    virtual bool skip(qint64 count) = 0;
+    // How far from the start the next read begins.
+    virtual qint64 position() const = 0;
+    // The size of the whole data, as the file system states it.
+    virtual qint64 size() const = 0;
+
+    const QString &error() const { return m_error; }
+
+protected:
+    QString m_error;
+};
+
+class MemoryByteSource : public ByteSource
+{
+public:
+    explicit MemoryByteSource(QByteArrayView data) : m_data(data) {}
+
+    qint64 read(char *into, qint64 count) override;
+    bool skip(qint64 count) override;
+    qint64 position() const override { return m_position; }
+    qint64 size() const override { return m_data.size(); }
+
+private:
+    QByteArrayView m_data;
+    qint64 m_position = 0;
+};
+
+// A regular file opened for reading. The open never waits on a FIFO or a
+// device, and anything but a regular file (or a link to one) fails.
+class FileByteSource : public ByteSource
+{
+public:
+    // Opens path; on failure ok() is false and error() says why.
+    explicit FileByteSource(const QString &path);
+
+    bool ok() const { return m_file.get() >= 0 && m_error.isEmpty(); }
+
+    qint64 read(char *into, qint64 count) override;
+    bool skip(qint64 count) override;
+    qint64 position() const override { return m_position - (m_bufferEnd - m_bufferNext); }
+    qint64 size() const override { return m_size; }
+
+private:
+    qint64 readFile(char *into, qint64 count);
+
+    FileDescriptor m_file;
+    qint64 m_size = 0;
+    qint64 m_position = 0; // of the file descriptor
+    // Small reads (the rows of a narrow bitmap) are served from here, so
+    // that they do not cost a system call each.
+    std::unique_ptr<std::array<char, 64 * 1024>> m_buffer;
+    qint64 m_bufferNext = 0;
+    qint64 m_bufferEnd = 0;
+};

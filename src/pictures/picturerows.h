@@ -1,0 +1,48 @@
+#pragma once
+
+#include "areadownscaler.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <optional>
+#include <vector>
+
+// Where a decoder writes a picture's rows, in the order it decodes them:
+// straight into a picture of the full size, or, when a smaller size is
+// asked for, through an AreaDownscaler, so that no more than that many
+// pixels are ever held.
+class PictureRows
+{
+public:
+    // source: the picture's size. rowCapacity: how many pixels the decoder
+    // writes into a row (at least the width; more when it pads). target: the
+    // size to keep, no larger than source. alpha: the rows carry straight
+    // alpha; the picture is then premultiplied, or opaque if no pixel had
+    // any alpha. bottomUp: the first row written is the bottom one.
+    PictureRows(QSize source, int rowCapacity, QSize target, bool alpha, bool bottomUp);
+
+    // Whether the memory for the picture could be had.
+    bool ok() const;
+    bool scaled() const { return m_downscaler.has_value(); }
+
+    // Where the next row goes: rowCapacity pixels.
+    QRgb *row();
+    // The row just written is complete; it stands for count rows in a row.
+    void commit(qint64 count = 1);
+    qint64 rowsDone() const { return m_rowsDone; }
+
+    // The picture; rows never written are transparent black.
+    QImage take();
+
+private:
+    int lineOf(qint64 row) const;
+
+    QSize m_source;
+    bool m_alpha;
+    bool m_bottomUp;
+    qint64 m_rowsDone = 0;
+    QImage m_image; // the full-size picture, padding columns included
+    std::optional<AreaDownscaler> m_downscaler;
+    std::vector<QRgb> m_scratch; // the row being written, when scaling or past the last
+};
