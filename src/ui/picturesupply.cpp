@@ -5,7 +5,9 @@
 
 PictureSupply::PictureSupply(QSize largestFrame, qreal ratio)
     : m_ratio(ratio),
-      m_prefetcher([largestFrame](const QString &path) { return loadPictureFile(path, largestFrame); })
+      m_prefetcher([largestFrame](const QString &path, const CancelFlag &cancel) {
+          return loadPictureFile(path, largestFrame, cancel);
+      })
 {
 }
 
