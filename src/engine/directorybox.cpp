@@ -2,18 +2,9 @@
 
 #include "slideshow.h"
 
-#include <QFileInfo>
+#include "paths.h"
 
 #include <algorithm>
-
-namespace {
-
-bool isDirectory(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
-
-} // namespace
 
 void Slideshow::setDirText(const QString &text)
 {

@@ -1,10 +1,9 @@
 #include "directorylister.h"
 
-#include "decodename.h"
+#include "filename.h"
 #include "filedescriptor.h"
 #include "nameorder.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -204,7 +203,7 @@ private:
 // for a writer.
 FileDescriptor openDirectory(const QString &directory)
 {
-    return FileDescriptor(::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return FileDescriptor(::open(encodeFileName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool failure(int errorCode, QString *error)
@@ -294,11 +293,10 @@ bool DirectoryLister::State::read(const QString &directory, QStringList *directo
                 order.appendRecord(pictureRecords, name, length);
             } else if (type == DT_DIR && directories) {
                 const FileId id{status.st_dev, status.st_ino};
-                QString decoded;
-                if (!decodeName(name, length, &decoded) || !reached.insert(id))
+                if (!reached.insert(id))
                     continue;
                 reachedByRead.push_back(id);
-                directories->append(std::move(decoded));
+                directories->append(decodeFileName(QByteArrayView(name, qsizetype(length))));
             }
         }
     }

@@ -1,6 +1,6 @@
 #include "nameorder.h"
 
-#include "decodename.h"
+#include "filename.h"
 
 #include <algorithm>
 #include <cstring>
@@ -268,11 +268,8 @@ void NameOrder::sortInto(std::string_view records, const QString &prefix, QStrin
             if (entry.ranked && entry.length <= Widenable)
                 return false;
             entry.ranked = false;
-            QString name;
-            if (!decodeName(bytes + entry.begin, entry.length, &name))
-                return true;
             entry.text = quint32(decoded.size());
-            decoded.push_back(std::move(name));
+            decoded.push_back(decodeFileName(QByteArrayView(bytes + entry.begin, qsizetype(entry.length))));
             return false;
         });
     }

@@ -8,3 +8,6 @@ QString StripTrailingDelimiter(const QString &directory);
 
 // directory + "/" + name, with the directory's final "/" dropped first.
 QString joinPath(const QString &directory, const QString &name);
+
+// Whether path names a directory (or a link to one) that exists.
+bool isDirectory(const QString &path);

@@ -2,9 +2,9 @@
 
 #include "commandline.h"
 #include "directorylister.h"
+#include "paths.h"
 #include "placement.h"
 
-#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -31,7 +31,7 @@ void Slideshow::FormCreate(const QStringList &arguments, const QString &workingD
     StartOptions options;
     options.directory = workingDirectory;
     options.interval = m_interval;
-    applySwitches(arguments, options, [](const QString &path) { return QFileInfo(path).isDir(); });
+    applySwitches(arguments, options, isDirectory);
     m_curDir = options.directory;
     m_fullScreen = options.fullScreen;
     m_randomOrder = options.randomOrder;

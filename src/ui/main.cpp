@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "buttonfaces.h"
+#include "filename.h"
 #include "language.h"
 #include "mountedroots.h"
 #include "picturesupply.h"
@@ -12,6 +13,10 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <climits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +31,24 @@ void substituteWindowsFonts()
     QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
                                {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans"),
                                 QStringLiteral("Noto Sans CJK SC")});
+}
+
+// The switches and the working directory as the bytes the system gave,
+// so that a directory named in another encoding is found again.
+QStringList programArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << decodeFileName(argv[i]);
+    return arguments;
+}
+
+QString workingDirectory()
+{
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer))
+        return decodeFileName(buffer);
+    return QDir::currentPath();
 }
 
 } // namespace
@@ -43,7 +66,8 @@ int main(int argc, char *argv[])
     PictureSupply pictures(largestScreen, app.devicePixelRatio());
     Slideshow show(pictures.loader(), pictures.prefetch());
     ProgramWindows windows(show);
-    windows.start(app.arguments().mid(1), QDir::currentPath(), isChineseOfChina(userLocaleName()),
+    // Qt has taken its own options out of argv by now.
+    windows.start(programArguments(argc, argv), workingDirectory(), isChineseOfChina(userLocaleName()),
                   mountedRoots());
     return app.exec();
 }

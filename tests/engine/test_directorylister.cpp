@@ -1,6 +1,13 @@
 #include "directorylister.h"
 
+#include "commandline.h"
+#include "filename.h"
+#include "pictureloader.h"
+#include "paths.h"
+
+#include <QBuffer>
 #include <QCollator>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -135,7 +142,11 @@ const QStringList &variedNames()
 struct RemovedOnExit
 {
     QByteArray path;
-    ~RemovedOnExit() { ::unlink(path.constData()); }
+    ~RemovedOnExit()
+    {
+        if (::unlink(path.constData()) != 0)
+            ::rmdir(path.constData());
+    }
 };
 
 // Removes a mount made by the test, whatever happens to the test.
@@ -159,6 +170,7 @@ private slots:
     void pictureExtension_data();
     void pictureExtension();
     void listsOnlyPlainPictures();
+    void namesThatAreNotUtf8();
     void remembersPicturesOfOneScanOnly();
     void linkLoopsAndRepeatedDirectories();
     void mountPoints();
@@ -235,10 +247,6 @@ void TestDirectoryLister::listsOnlyPlainPictures()
     QVERIFY(makeLink(u"/dev/null"_s, d.filePath(u"device.jpg"_s)));
     QVERIFY(makeLink(elsewhere.path(), d.filePath(u"dirlink.jpg"_s)));
     QVERIFY(makeFile(d.filePath(u"notes.txt"_s)));
-    // Not valid UTF-8: no decoded name would open it again (nor remove it,
-    // hence the guard).
-    const RemovedOnExit undecodable{QFile::encodeName(root).append("/\xff.jpg")};
-    QVERIFY(::close(::open(undecodable.path.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
 
     DirectoryLister lister(collatorFor(u"en_US"_s));
     QVERIFY(lister.enterRoot(root, nullptr));
@@ -253,6 +261,51 @@ void TestDirectoryLister::listsOnlyPlainPictures()
     QCOMPARE(pictures, (QStringList{u"link.jpg"_s, u"real.jpg"_s, u"relative.JPG"_s}));
     // The same answer when the directory was not listed for subdirectories.
     QCOMPARE(listedPictures(root), pictures);
+}
+
+// Names in another encoding are listed too, by texts that name the same
+// bytes again: the picture opens, the folder is entered, and "/d:" takes it.
+void TestDirectoryLister::namesThatAreNotUtf8()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    // Qt's own file functions cannot name these, so the test makes and
+    // removes them by their bytes (the folder after what is in it).
+    const RemovedOnExit folder{root + "/dir-\xe9t\xe9"};
+    QCOMPARE(::mkdir(folder.path.constData(), 0755), 0);
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && QImage(3, 2, QImage::Format_RGB32).save(&buffer, "BMP"));
+    const RemovedOnExit picture{root + "/bad-\xff.bmp"};
+    const RemovedOnExit inside{folder.path + "/in.jpg"};
+    for (const QByteArray &path : {picture.path, inside.path}) {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bitmap.constData(), size_t(bitmap.size())), ssize_t(bitmap.size()));
+        ::close(fd);
+    }
+
+    DirectoryLister lister(collatorFor(u"en_US"_s));
+    QVERIFY(lister.enterRoot(dir.path(), nullptr));
+    QStringList subdirectories;
+    QStringList pictures;
+    QVERIFY(lister.subdirectories(dir.path(), &subdirectories, nullptr));
+    QVERIFY(lister.pictures(dir.path(), &pictures, nullptr));
+    QCOMPARE(subdirectories.size(), 1);
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(encodeFileName(subdirectories[0]), QByteArray("dir-\xe9t\xe9"));
+    QCOMPARE(encodeFileName(pictures[0]), QByteArray("bad-\xff.bmp"));
+
+    const QString folderText = joinPath(dir.path(), subdirectories[0]);
+    QCOMPARE(listedPictures(folderText), QStringList{u"in.jpg"_s});
+    const LoadResult loaded = loadPictureFile(joinPath(dir.path(), pictures[0]));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.picture->naturalSize(), QSize(3, 2));
+
+    StartOptions options;
+    applySwitches({u"/d:"_s + folderText}, options, isDirectory);
+    QCOMPARE(options.directory, folderText);
 }
 
 void TestDirectoryLister::remembersPicturesOfOneScanOnly()

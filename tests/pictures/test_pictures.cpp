@@ -1,5 +1,6 @@
 #include "testpictures.h"
 
+#include "filename.h"
 #include "picturelimits.h"
 #include "pictureloader.h"
 #include "rasterpicture.h"
@@ -115,6 +116,38 @@ void TestPictures::onlyRegularFilesAreRead()
     qToLittleEndian<quint32>(88, emfHeader.data() + 4);
     qToLittleEndian<quint32>(0x464d4520, emfHeader.data() + 40);
     QVERIFY(sparse("huge.emf", emfHeader, MaxMetafileFileBytes + 1).contains(QLatin1String("larger")));
+}
+
+void TestPictures::fileNames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+
+    QTest::newRow("ASCII") << QByteArray("/pics/a.jpg") << true;
+    QTest::newRow("Chinese") << QByteArray("/\xe5\x9b\xbe\xe7\x89\x87.jpg") << true;
+    QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x98\x80.jpg") << true;
+    // U+10080: its low surrogate, DC80, is also the first escape.
+    QTest::newRow("a low surrogate in the escape range") << QByteArray("\xf0\x90\x82\x80.bmp") << true;
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9/bad-\xff.jpg") << false;
+    QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf.jpg") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.jpg") << false;
+    QTest::newRow("cut short at the end") << QByteArray("a.jpg\xe5\x9b") << false;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+}
+
+// Every name decodes to a text that encodes to the same bytes; a valid
+// name decodes as Qt decodes it.
+void TestPictures::fileNames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+
+    const QString decoded = decodeFileName(bytes);
+    QCOMPARE(encodeFileName(decoded), bytes);
+    if (utf8)
+        QCOMPARE(decoded, QString::fromUtf8(bytes));
+    else
+        QVERIFY(!decoded.contains(QChar::ReplacementCharacter));
 }
 
 void TestPictures::corpus_data()

@@ -29,6 +29,8 @@ private slots:
     void extensionDecides_data();
     void extensionDecides();
     void onlyRegularFilesAreRead();
+    void fileNames_data();
+    void fileNames();
 
     // The shared corpus
     void corpus_data();
