@@ -444,6 +444,11 @@ JpegDecoded decodeJpegScaled(QByteArrayView data, QSize cover, const CancelFlag 
     return decode(input, cover, cancel);
 }
 
+JpegDecoded decodeJpegStream(ByteSource &input, QSize cover, const CancelFlag &cancel)
+{
+    return decode(input, cover, cancel);
+}
+
 JpegDecoded decodeJpegFile(const QString &path, QSize cover, const CancelFlag &cancel)
 {
     FileByteSource file(path);

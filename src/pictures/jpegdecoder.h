@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+class ByteSource;
+
 // Decodes a whole JPEG held in memory, at full size and as stored. A fatal
 // decoder error is a failure; a stream that is only damaged (corrupt data,
 // an early end) gives what was decoded, the library filling in the rest, as
@@ -38,6 +40,8 @@ JpegDecoded decodeJpegScaled(QByteArrayView data, QSize cover,
                              const CancelFlag &cancel = CancelFlag::never());
 // The same, reading the file as it decodes rather than holding it whole.
 JpegDecoded decodeJpegFile(const QString &path, QSize cover, const CancelFlag &cancel = CancelFlag::never());
+// The same, from any source.
+JpegDecoded decodeJpegStream(ByteSource &input, QSize cover, const CancelFlag &cancel = CancelFlag::never());
 
 // The denominator decodeJpegScaled uses for an upright natural size.
 int jpegScaleDenominator(QSize natural, QSize cover);
