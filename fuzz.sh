@@ -9,11 +9,18 @@
 # the seeds themselves are never written to. Crash files go to
 # build-fuzz/fuzz-runs/TARGET/crashes; replay one with the fuzzer binary:
 #   build-fuzz/fuzz/fuzz_jpeg build-fuzz/fuzz-runs/jpeg/crashes/crash-...
+# An input that runs longer than the time limit, or takes the process past
+# its memory limit, counts as a crash too (timeout-... and oom-... files):
+# the program must show any file within about a second, and hold only what
+# the screen needs (a progressive JPEG also its coefficients, up to 1 GiB).
 set -euo pipefail
 VISTREL_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$VISTREL_ROOT/scripts/packages.sh"
 
 seconds=60
+# Per input, under the sanitizers (a few times slower than the program).
+time_limit=2
+declare -A rss_limit_mb=([jpeg]=1536 [dib]=512 [emf]=1024 [wmf]=1024)
 if [[ ${1-} =~ ^[0-9]+$ ]]; then
     seconds=$1
     shift
@@ -58,7 +65,7 @@ for target in "${targets[@]}"; do
     echo "== $target: $seconds s (log: $work/fuzz.log)"
     result=0
     (cd "$work" && "$build/fuzz/fuzz_$target" corpus \
-        -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+        -max_total_time="$seconds" -rss_limit_mb="${rss_limit_mb[$target]:-1024}" -timeout="$time_limit" \
         -artifact_prefix="$work/crashes/" -print_final_stats=1) >"$work/fuzz.log" 2>&1 || result=$?
 
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz.log" | tail -n 1)
