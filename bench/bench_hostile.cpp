@@ -18,6 +18,7 @@
 #include "picturesupply.h"
 #include "programwindows.h"
 #include "slideshow.h"
+#include "timing.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -47,18 +48,6 @@ qint64 monotonicNs()
     timespec now;
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-qint64 peakResidentKib()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // --- The files --------------------------------------------------------------------

@@ -193,18 +193,6 @@ QImage makeScreen()
 
 // --- One run in a fresh process: memory and instruction counts ------------------
 
-qint64 peakResidentKib()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 int runOne(const QString &mode, const QString &path)
 {
     QImage screen = makeScreen();

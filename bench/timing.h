@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <functional>
@@ -52,4 +53,17 @@ inline double pairedRatio(const std::vector<double> &over, const std::vector<dou
     for (size_t i = 0; i < over.size(); ++i)
         ratios.push_back(over[i] / under[i]);
     return median(ratios);
+}
+
+// The process's peak resident memory so far (VmHWM), in KiB; -1 if unknown.
+inline qint64 peakResidentKib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
