@@ -5,7 +5,8 @@
 // time from Bye, while the file is being loaded ahead, to the end of the
 // process. Goals: under a second to the picture or message (a complete
 // stream of a truly huge picture takes the time its data needs), at most
-// 45 MiB above the empty program, and under half a second from Bye to exit.
+// 45 MiB above the empty program (a progressive JPEG 3 bytes a pixel + 40 MiB
+// for its coefficients), and under half a second from Bye to exit.
 //
 // Every case runs in a fresh process, so that each peak is its own.
 //
@@ -171,7 +172,15 @@ struct Case
     const char *file;
     std::function<bool(const QString &path)> make;
     bool dataBound; // a complete stream whose time is its data's
+    // Above the empty program: 45 MiB, or for a progressive JPEG its
+    // coefficients too, 3 bytes a pixel + 40 MiB.
+    double allowanceMib = 45;
 };
+
+double progressiveAllowanceMib(QSize size)
+{
+    return 3.0 * size.width() * size.height() / (1 << 20) + 40;
+}
 
 // Writes start, then makes the file size bytes long: the rest is a hole
 // that costs no disk and reads as zeros.
@@ -193,6 +202,20 @@ QByteArray withoutEnd(QByteArray jpeg)
     return jpeg;
 }
 
+// A progressive JPEG whose last scan comes again and again, up to just under
+// the decoder's cap of 500 scans: each repeat is a pass over the picture.
+QByteArray progressiveWithRepeatedScans(QSize size)
+{
+    QByteArray jpeg = jpegOf(size, true);
+    const qsizetype lastScan = jpeg.lastIndexOf("\xff\xda");
+    const qsizetype end = jpeg.lastIndexOf("\xff\xd9");
+    int scans = 0;
+    for (qsizetype at = jpeg.indexOf("\xff\xda"); at >= 0; at = jpeg.indexOf("\xff\xda", at + 2))
+        ++scans;
+    jpeg.insert(end, jpeg.mid(lastScan, end - lastScan).repeated(499 - scans));
+    return jpeg;
+}
+
 std::vector<Case> cases()
 {
     return {
@@ -201,7 +224,14 @@ std::vector<Case> cases()
         {"2000x1500 JPEG + 45 GiB sparse tail", "tail45.jpg",
          [](const QString &p) { return writeSparse(p, withoutEnd(jpegOf({2000, 1500}, false)), qint64(45) << 30); }, false},
         {"progressive 2000x1500 + 45 GiB tail", "ptail45.jpg",
-         [](const QString &p) { return writeSparse(p, withoutEnd(jpegOf({2000, 1500}, true)), qint64(45) << 30); }, false},
+         [](const QString &p) { return writeSparse(p, withoutEnd(jpegOf({2000, 1500}, true)), qint64(45) << 30); }, false,
+         progressiveAllowanceMib({2000, 1500})},
+        {"progressive 6000x4000 + 45 GiB tail", "ptail45-24mp.jpg",
+         [](const QString &p) { return writeSparse(p, withoutEnd(jpegOf({6000, 4000}, true)), qint64(45) << 30); }, false,
+         progressiveAllowanceMib({6000, 4000})},
+        {"progressive 2000x1500, 499 scans", "scans.jpg",
+         [](const QString &p) { return write(p, progressiveWithRepeatedScans({2000, 1500})); }, false,
+         progressiveAllowanceMib({2000, 1500})},
         {"EMF polygon near +-2^31 (1.8 KB)", "polygon.emf", [](const QString &p) { return write(p, emfPolygonOfAbsurdExtent()); }, false},
         {"EMF clip region near INT_MIN", "clip.emf", [](const QString &p) { return write(p, emfClipNearIntMin()); }, false},
         {"JPEG header claiming 65000x65000", "claim.jpg", [](const QString &p) { return write(p, flatGreyJpeg(65000, 65000, false)); }, false},
@@ -339,9 +369,10 @@ int main(int argc, char **argv)
         QDir(ahead).removeRecursively();
 
         const bool timeMet = hostile.dataBound || (first.ms >= 0 && first.ms < 1000 && next.ms < 1000);
-        allMet = allMet && timeMet && peak <= 45 * 1024 && bye.exitMs >= 0 && bye.exitMs < 500;
+        allMet = allMet && timeMet && peak <= hostile.allowanceMib * 1024 && bye.exitMs >= 0 && bye.exitMs < 500;
     }
-    std::printf("\ngoals (under 1 s, except a complete huge stream; +45 MiB; Bye to exit under 0.5 s): %s\n",
+    std::printf("\ngoals (under 1 s, except a complete huge stream; +45 MiB, progressive 3 B/pixel + 40 MiB;"
+                " Bye to exit under 0.5 s): %s\n",
                 allMet ? "met" : "NOT met");
     return 0;
 }

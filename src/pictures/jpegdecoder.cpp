@@ -10,6 +10,9 @@
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE and size_t declared first
 
+// The marker reader's count of bytes skipped looking for a marker is one of
+// libjpeg's internal fields.
+#define JPEG_INTERNALS
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -32,6 +35,11 @@ constexpr qint64 MaxJpegHeaderBytes = qint64(64) << 20;
 // on for more than this is a damaged one (or a tail of zeros that libjpeg
 // would read to its end looking for a marker).
 constexpr qint64 MaxJpegBytesPerPixel = 16;
+
+// Bytes that are no marker, where a marker must come (after the last scan,
+// between scans): writers pad with a few, a damaged or hostile file with
+// gigabytes of zeros, which libjpeg would read to the end, byte by byte.
+constexpr unsigned MaxSkippedBytes = 1 << 20;
 
 constexpr int InputBufferBytes = 64 * 1024;
 constexpr int MaxMarkerBytes = 65533; // a marker's 16-bit length, less the length itself
@@ -134,6 +142,8 @@ boolean fillInput(j_decompress_ptr cinfo)
         stopCancelled(reinterpret_cast<j_common_ptr>(cinfo));
     qint64 count = 0;
     const qint64 allowed = s.byteLimit - s.delivered;
+    if (cinfo->marker && cinfo->marker->discarded_bytes > MaxSkippedBytes)
+        s.inputEnded = true;
     if (!s.inputEnded && allowed > 0)
         count = s.input->read(reinterpret_cast<char *>(s.buffer), std::min<qint64>(allowed, InputBufferBytes));
     if (count > 0) {

@@ -254,23 +254,25 @@ void TestShrinking::jpegTailIsReadOnlyToTheLimit_data()
 }
 
 // Entropy data followed by zeros and no end marker: libjpeg would read
-// every zero looking for one. It stops at the limit, and the picture shows.
+// every zero looking for one, up to the stream's limit (here 12 MB). A
+// megabyte of them where a marker must come ends the stream, and the
+// picture shows.
 void TestShrinking::jpegTailIsReadOnlyToTheLimit()
 {
     QFETCH(bool, progressive);
-    QByteArray jpeg = jpegOf(photo(QSize(200, 150)), progressive);
+    QByteArray jpeg = jpegOf(photo(QSize(1000, 750)), progressive);
     if (jpeg.isEmpty())
         QSKIP("no JPEG writer in this Qt");
     QVERIFY(jpeg.endsWith("\xff\xd9"));
     jpeg.chop(2);
-    const qint64 limit = jpegByteLimit(200, 150);
-    jpeg.append(QByteArray(limit * 4, '\0'));
+    const qint64 data = jpeg.size();
+    jpeg.append(QByteArray(jpegByteLimit(1000, 750) * 2, '\0'));
 
     CountingSource source(jpeg);
     const JpegDecoded decoded = decodeJpegStream(source, QSize(1920, 1080));
     QVERIFY2(decoded.ok(), qPrintable(decoded.error));
-    QCOMPARE(decoded.image.size(), QSize(200, 150));
-    QVERIFY2(source.reached() <= limit + 64 * 1024, qPrintable(QString::number(source.reached())));
+    QCOMPARE(decoded.image.size(), QSize(1000, 750));
+    QVERIFY2(source.reached() <= data + (1 << 20) + 128 * 1024, qPrintable(QString::number(source.reached())));
 }
 
 void TestShrinking::jpegCancelled()
