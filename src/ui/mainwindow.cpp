@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -50,8 +49,6 @@ MainWindow::MainWindow(Slideshow &show, QWidget *parent)
     // window manager's placement of a new window.
     resize(661, 530);
     connectShow();
-    // Keys are seen by the window before the control that has the focus.
-    qApp->installEventFilter(this);
 }
 
 QToolButton *MainWindow::addButton(QToolBar *bar, const char *name, int face, bool checkable)
@@ -258,21 +255,6 @@ void MainWindow::FormKeyUp(int key)
     default:
         break;
     }
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // The window previews every key release of its own widgets. A key goes
-    // first to the focus widget and then, while ignored, up to its parents,
-    // passing here each time: only its first stop counts.
-    if (event->type() == QEvent::KeyRelease) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        auto *key = static_cast<QKeyEvent *>(event);
-        QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-        if (widget && widget == first && widget->window() == this && !key->isAutoRepeat())
-            FormKeyUp(key->key());
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -1,23 +1,41 @@
 #include "programwindows.h"
 
+#include "detectableautorepeat.h"
 #include "dialogs.h"
 #include "errorreport.h"
 #include "picturepanel.h"
 #include "slideshow.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QTimer>
 
+namespace {
+
+// Where the X server pairs every repeat of a held key with a release, the
+// repeat's press comes with the release's timestamp, usually in the same
+// read from the server; this leaves it time to arrive on a busy machine.
+constexpr int RepeatWaitMs = 100;
+
+} // namespace
+
 ProgramWindows::ProgramWindows(Slideshow &show)
     : mainWindow(show),
-      fullWindow(show, mainWindow),
+      fullWindow(show),
       menu(show,
            PopupMenu::Hooks{[this] { About1Click(m_show, &mainWindow); }, [this] { GuideClick(m_show, &mainWindow); },
                             [this] { mainWindow.close(); }},
            &mainWindow),
+      keyUps({Qt::Key_Escape, Qt::Key_Up, Qt::Key_Down}, [this](int key) { mainWindow.FormKeyUp(key); }),
       m_show(show)
 {
+    keyUps.addWindow(&mainWindow);
+    keyUps.addWindow(&fullWindow);
+    // The windows see every key before the control that has the focus.
+    qApp->installEventFilter(&keyUps);
+    if (askForDetectableAutoRepeat() == AutoRepeat::Paired)
+        keyUps.setRepeatWait(RepeatWaitMs);
+
     menu.attachMenu(mainWindow.picturePanel());
     menu.attachShortcuts(mainWindow.picturePanel());
     menu.attachMenu(&fullWindow);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fullwindow.h"
+#include "keyupfilter.h"
 #include "mainwindow.h"
 #include "popupmenu.h"
 #include "screensaverinhibitor.h"
@@ -28,6 +29,8 @@ public:
     MainWindow mainWindow;
     FullWindow fullWindow;
     PopupMenu menu;
+    // Escape, Up and Down act on release, in the window of their press.
+    KeyUpFilter keyUps;
 
 private:
     void syncWindows();

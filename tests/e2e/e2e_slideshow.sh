@@ -3,8 +3,9 @@
 # with real clicks and keys (xdotool), judged by what is on the screen.
 #
 # usage: e2e_slideshow.sh CASE PROGRAM SAMPLES_DIR ARTIFACT_DIR
-#   CASE: english (play, navigate, keys, full screen, Bye), chinese (title)
-#   or fullscreen (started with /f)
+#   CASE: english (play, navigate, keys, full screen, Bye), chinese (title),
+#   fullscreen (started with /f), or heldkey (Up held under a window manager
+#   on a busy machine)
 #
 # The pictures are told apart by the colour around their centre, which the
 # bundled samples keep distinct and free of text; the expected colours are
@@ -41,10 +42,14 @@ mkdir -p "$ARTIFACTS"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vistrel-e2e.XXXXXX")
 XVFB_PID=
 APP_PID=
+WM_PID=
+LOAD_PIDS=()
 SHOT=$WORK/shot.png
 
 cleanup() {
     [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+    ((${#LOAD_PIDS[@]})) && kill "${LOAD_PIDS[@]}" 2>/dev/null
+    [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$WORK"
@@ -94,6 +99,30 @@ start_xvfb() {
     echo "Xvfb on $DISPLAY"
 }
 
+# A window manager, as on a desktop: it frames, places and focuses windows.
+start_window_manager() {
+    command -v openbox >/dev/null || skip "openbox not found (Debian: openbox)"
+    command -v xprop >/dev/null && command -v xwininfo >/dev/null || skip "xprop or xwininfo not found (Debian: x11-utils)"
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    poll 10 wm_running || fail "the window manager did not start"
+}
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# busy SECONDS: keeps both cores busy for at most SECONDS, two loops a core.
+busy() {
+    local i
+    for i in 1 2 3 4; do
+        timeout "$1" bash -c 'while :; do :; done' &
+        LOAD_PIDS+=($!)
+    done
+}
+not_busy() {
+    ((${#LOAD_PIDS[@]})) && kill "${LOAD_PIDS[@]}" 2>/dev/null
+    wait "${LOAD_PIDS[@]}" 2>/dev/null
+    LOAD_PIDS=()
+}
+
 # --- the program ---------------------------------------------------------------
 
 # start_program LOCALE SWITCHES...
@@ -115,12 +144,16 @@ main_window_shown() {
     [ -n "$WIN" ]
 }
 
-# Sets WX WY WW WH: the window's place and size on the screen (no window
-# manager, so the window is its client area).
+# Sets WX WY WW WH: the place and size of the window's client area on the
+# screen. Under a window manager, xdotool counts the frame's offset twice.
 window_geometry() {
     local X Y WIDTH HEIGHT
     eval "$(xdotool getwindowgeometry --shell "$WIN" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
     WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+    if [ -n "$WM_PID" ]; then
+        WX=$(xwininfo -id "$WIN" | sed -n 's/.*Absolute upper-left X: *//p')
+        WY=$(xwininfo -id "$WIN" | sed -n 's/.*Absolute upper-left Y: *//p')
+    fi
 }
 
 wait_main_window() {
@@ -497,6 +530,47 @@ fullscreen() {
     expect_exit 0 "Ctrl+X"
 }
 
+# Holding Up steps the interval once, on release, however busy the machine:
+# the X server repeats a held key, and none of its repeats may count.
+heldkey() {
+    make_folder
+    start_xvfb
+    start_window_manager
+
+    step window
+    start_program C.UTF-8 "/d:$PICS" /i:60
+    wait_main_window
+    poll 5 main_shows_any || fail "no picture of the folder on the screen"
+    pointer_on_panel
+    local box_before round downs
+    for round in 1 2; do
+        step "hold-up-$round"
+        shoot
+        box_before=$(box_pixels)
+        busy 10
+        # Past the repeat delay (660 ms), at 25 repeats a second.
+        xdotool keydown Up
+        sleep 2
+        xdotool keyup Up
+        not_busy
+        poll 5 box_differs "$box_before" || fail "holding Up did not change the interval"
+        # Down, one press at a time, until the interval is back: the count
+        # of steps the held key made.
+        downs=0
+        until box_equals "$box_before"; do
+            (( downs++ < 40 )) || fail "40 presses of Down did not bring the interval back"
+            xdotool key Down
+            poll 3 box_differs "$(box_pixels)" || true
+        done
+        echo "   holding Up for 2 s under load stepped the interval $downs time(s)"
+        (( downs == 1 )) || fail "holding Up stepped the interval $downs times, expected once"
+    done
+
+    step bye-key
+    xdotool key ctrl+x
+    expect_exit 0 "Ctrl+X"
+}
+
 full_screen_alone() {
     running || fail "the program ended"
     shoot
@@ -566,6 +640,7 @@ case "$CASE" in
     english) english ;;
     chinese) chinese ;;
     fullscreen) fullscreen ;;
+    heldkey) heldkey ;;
     *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "PASS: $CASE"

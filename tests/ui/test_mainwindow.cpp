@@ -2,13 +2,9 @@
 // the slideshow's state reaches the widgets.
 
 #include "errorreport.h"
-#include "fullwindow.h"
 #include "intervalbox.h"
-#include "mainwindow.h"
-#include "picturepanel.h"
 #include "placement.h"
-#include "programwindows.h"
-#include "slideshow.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,42 +16,12 @@
 
 namespace {
 
-class FakePicture : public Picture
-{
-public:
-    QSize naturalSize() const override { return {400, 300}; }
-    void draw(QPainter &, const QRect &) const override {}
-};
-
-LoadResult fakeLoad(const QString &path)
-{
-    if (path.contains("bad"))
-        return LoadResult::failure("broken");
-    return {std::make_shared<FakePicture>(), {}};
-}
-
 void touch(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
-
-// The program's windows around one slideshow, wired as the program wires them.
-struct Program
-{
-    Slideshow show{fakeLoad};
-    ProgramWindows windows{show};
-    MainWindow &main = windows.mainWindow;
-    FullWindow &full = windows.fullWindow;
-
-    explicit Program(const QStringList &arguments)
-    {
-        full.setGeometry(0, 0, 1024, 768);
-        show.FormCreate(arguments, "/", false, {"/"});
-        show.Timer1Timer();
-    }
-};
 
 } // namespace
 
