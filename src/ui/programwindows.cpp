@@ -42,6 +42,8 @@ ProgramWindows::ProgramWindows(Slideshow &show)
     menu.attachMenu(fullWindow.picturePanel());
     menu.attachShortcuts(&fullWindow);
 
+    // Qt's own texts follow the interface's language.
+    connect(&m_show, &Slideshow::languageChanged, &m_qtTexts, &QtTranslation::apply);
     connect(&m_show, &Slideshow::windowsChanged, this, &ProgramWindows::syncWindows);
     // Reported once the operation that failed has finished.
     connect(&m_show, &Slideshow::errorReported, this,

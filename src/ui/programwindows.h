@@ -4,6 +4,7 @@
 #include "keyupfilter.h"
 #include "mainwindow.h"
 #include "popupmenu.h"
+#include "qttranslation.h"
 #include "screensaverinhibitor.h"
 
 #include <QStringList>
@@ -37,4 +38,5 @@ private:
 
     Slideshow &m_show;
     ScreenSaverInhibitor m_screenSaver;
+    QtTranslation m_qtTexts;
 };

@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -42,6 +45,7 @@ private slots:
     void folderDialog_data();
     void folderDialog();
     void languageReachesWidgets();
+    void qtTextsFollowLanguage();
     void fullScreenCaptions();
     void fullScreenCloseLeavesMode();
     void errorText_data();
@@ -237,6 +241,43 @@ void TestMainWindow::languageReachesWidgets()
     QCOMPARE(p.main.button("tbPlay")->toolTip(), QString());
     QVERIFY(p.main.button("tbNext")->icon().pixmap(80, 30).toImage() != englishFace);
     QVERIFY(p.main.statusLabel()->text().startsWith(QStringLiteral("欢迎使用")));
+}
+
+// Qt's own texts as a window opened now shows them: the folder dialog's
+// label, a key name of the menu's shortcuts, a dialog button.
+static QStringList qtTexts()
+{
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    return {dialog.labelText(QFileDialog::LookIn), QKeySequence(Qt::Key_Right).toString(QKeySequence::NativeText),
+            buttons.button(QDialogButtonBox::Cancel)->text()};
+}
+
+void TestMainWindow::qtTextsFollowLanguage()
+{
+    const QStringList english{"Look in:", "Right", "Cancel"};
+    Program p({"/d:" + m_dir->path()});
+    QCOMPARE(qtTexts(), english);
+
+    // Every switch, both ways, from the menu's Ctrl+I.
+    for (int round = 0; round < 2; ++round) {
+        p.show.InterfaceClick();
+        const QStringList chinese = qtTexts();
+        for (int i = 0; i < english.size(); ++i) {
+            QVERIFY2(chinese[i] != english[i], qPrintable(chinese[i]));
+            QVERIFY2(std::any_of(chinese[i].cbegin(), chinese[i].cend(), [](QChar c) { return c.unicode() >= 0x4e00; }),
+                     qPrintable(chinese[i]));
+        }
+        p.show.InterfaceClick();
+        QCOMPARE(qtTexts(), english);
+    }
+
+    // Started in Chinese: from the first window on.
+    Slideshow show(fakeLoad);
+    ProgramWindows windows(show);
+    show.FormCreate({"/d:" + m_dir->path()}, "/", true, {"/"});
+    QVERIFY(qtTexts() != english);
 }
 
 void TestMainWindow::fullScreenCaptions()
