@@ -42,6 +42,12 @@ MainWindow::MainWindow(Slideshow &show, QWidget *parent)
     createPanel();
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusLine"));
+    // One height whatever the text: Chinese characters come from a taller
+    // fallback font, and a status bar that grew with them would shrink the
+    // panel and make the picture jump.
+    m_status->setText(QStringLiteral("Vistrel 维斯卓"));
+    m_status->setFixedHeight(m_status->sizeHint().height());
+    m_status->clear();
     statusBar()->addWidget(m_status, 1);
     statusBar()->setSizeGripEnabled(true);
 

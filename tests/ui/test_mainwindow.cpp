@@ -41,6 +41,7 @@ private slots:
     void intervalArrows();
     void panelClickTakesFocus();
     void resizeRefits();
+    void steadyPanel();
     void directoryBoxEnter();
     void folderDialog_data();
     void folderDialog();
@@ -158,6 +159,34 @@ void TestMainWindow::resizeRefits()
     QTRY_VERIFY(p.main.picturePanel()->picturePlace().width() < 400);
     QCOMPARE(p.main.picturePanel()->picturePlace(),
              placePicture(400, 300, p.main.picturePanel()->width(), p.main.picturePanel()->height()));
+}
+
+// The status line's text, its script or length, never moves the panel: a
+// picture does not jump when the next name is Chinese.
+void TestMainWindow::steadyPanel()
+{
+    const QString longName = QString(200, u'x') + ".jpg";
+    for (const QString &name : {QStringLiteral("维斯卓的照片.jpg"), longName})
+        touch(m_dir->filePath(name));
+    Program p({"/d:" + m_dir->path()});
+    p.show.PlayPause();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main));
+    const QRect window = p.main.geometry();
+    const QRect panel = p.main.picturePanel()->geometry();
+
+    const auto holds = [&](const char *what) {
+        QApplication::processEvents();
+        QVERIFY2(p.main.geometry() == window, what);
+        QVERIFY2(p.main.picturePanel()->geometry() == panel, what);
+    };
+    for (qsizetype i = 0; i < p.show.PicList().size(); ++i) {
+        p.show.Next();
+        holds(qPrintable(p.show.statusLine()));
+    }
+    p.show.InterfaceClick();
+    holds("Chinese interface");
+    p.show.Next();
+    holds("Chinese interface, next picture");
 }
 
 void TestMainWindow::directoryBoxEnter()
