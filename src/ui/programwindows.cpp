@@ -66,9 +66,15 @@ void ProgramWindows::syncWindows()
         fullWindow.hide();
     }
     mainWindow.setVisible(m_show.mainVisible());
+    // The window on screen takes the keyboard at once, also where no window
+    // manager gives it the focus (a kiosk, a bare X session): its shortcuts
+    // and tooltips work without a click. The main window's panel takes the
+    // focus as the window is shown.
     if (m_show.fullVisible()) {
         fullWindow.activateWindow();
         fullWindow.setFocus(Qt::ActiveWindowFocusReason);
+    } else if (m_show.mainVisible()) {
+        mainWindow.activateWindow();
     }
 }
 

@@ -482,6 +482,9 @@ chinese() {
     start_xvfb
 
     step title
+    # Off the window: with no window manager, keys would otherwise go to
+    # whatever window the pointer is over.
+    xdotool mousemove 2 2
     start_program zh_CN.UTF-8 "/d:$PICS" /i:60
     wait_main_window
     local title
@@ -490,11 +493,19 @@ chinese() {
     echo "   $title"
     expect_main 01-dawn.jpg "the first picture"
 
+    # The window takes the keyboard from the start, with no click and no
+    # window manager.
+    step keys-at-once
+    poll 5 has_focus || fail "the window does not have the keyboard focus"
+    xdotool key Right
+    expect_main 02-sea.jpg "the Right key, before any click"
+
     step bye-key
-    pointer_on_panel
     xdotool key ctrl+x
     expect_exit 0 "Ctrl+X"
 }
+
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ]; }
 
 # Started with /f: the full-screen window alone, black, the picture centred
 # by the placement rule, the status line as a light caption near the bottom;
