@@ -7,28 +7,11 @@
 #include "picturesupply.h"
 #include "programwindows.h"
 #include "slideshow.h"
+#include "windowsfonts.h"
 
 #include <QDir>
-#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
-
-namespace {
-
-// The design asks for fonts by their Windows names.
-void substituteWindowsFonts()
-{
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-                                QStringLiteral("Noto Sans CJK SC")});
-    QFont::insertSubstitutions(QStringLiteral("Arial"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
-                               {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans"),
-                                QStringLiteral("Noto Sans CJK SC")});
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
