@@ -45,6 +45,8 @@ ProgramWindows::ProgramWindows(Slideshow &show)
     // Qt's own texts follow the interface's language.
     connect(&m_show, &Slideshow::languageChanged, &m_qtTexts, &QtTranslation::apply);
     connect(&m_show, &Slideshow::windowsChanged, this, &ProgramWindows::syncWindows);
+    connect(&m_show, &Slideshow::statusLineChanged, this, &ProgramWindows::showStartProgress);
+    connect(&m_show, &Slideshow::fullCaptionChanged, this, &ProgramWindows::showStartProgress);
     // Reported once the operation that failed has finished.
     connect(&m_show, &Slideshow::errorReported, this,
             [this](const QString &message) { showErrorReport(&mainWindow, message); }, Qt::QueuedConnection);
@@ -78,9 +80,22 @@ void ProgramWindows::syncWindows()
     }
 }
 
+// A first scan that runs long shows a window before the event loop runs:
+// the window system's own events (mapping, exposure, the window manager's
+// placing) are handled as each progress text is written, so the window
+// appears and shows it. Input, timers and sockets wait for the scan's end.
+void ProgramWindows::showStartProgress()
+{
+    if (m_starting && m_show.scanning() && (m_show.mainVisible() || m_show.fullVisible()))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
+                                        | QEventLoop::X11ExcludeTimers);
+}
+
 void ProgramWindows::start(const QStringList &arguments, const QString &workingDirectory, bool chinese,
                            const QStringList &roots)
 {
+    m_starting = true;
     m_show.FormCreate(arguments, workingDirectory, chinese, roots);
+    m_starting = false;
     QTimer::singleShot(1, &m_show, &Slideshow::Timer1Timer);
 }

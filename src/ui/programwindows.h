@@ -35,8 +35,10 @@ public:
 
 private:
     void syncWindows();
+    void showStartProgress();
 
     Slideshow &m_show;
     ScreenSaverInhibitor m_screenSaver;
     QtTranslation m_qtTexts;
+    bool m_starting = false;
 };

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
@@ -42,6 +43,8 @@ private slots:
     void panelClickTakesFocus();
     void resizeRefits();
     void steadyPanel();
+    void longFirstScan_data();
+    void longFirstScan();
     void directoryBoxEnter();
     void folderDialog_data();
     void folderDialog();
@@ -187,6 +190,71 @@ void TestMainWindow::steadyPanel()
     holds("Chinese interface");
     p.show.Next();
     holds("Chinese interface, next picture");
+}
+
+void TestMainWindow::longFirstScan_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<int>("pauseMs"); // before each directory is read
+    QTest::addColumn<bool>("shownDuringScan");
+    QTest::newRow("quick: nothing until the scan ends") << false << 0 << false;
+    QTest::newRow("slow: the main window, with progress") << false << 80 << true;
+    QTest::newRow("slow, full screen: the full-screen window, with progress") << true << 80 << true;
+}
+
+// A first scan that runs long shows the start mode's window with its
+// progress; when it ends, everything is as after a quick scan.
+void TestMainWindow::longFirstScan()
+{
+    QFETCH(bool, fullScreen);
+    QFETCH(int, pauseMs);
+    for (int i = 0; i < 12; ++i)
+        touch(m_dir->filePath(QStringLiteral("sub%1/p.jpg").arg(i)));
+    QStringList arguments{"/d:" + m_dir->path(), "/s"};
+    if (fullScreen)
+        arguments << "/f";
+    const auto startedWindows = [&](ProgramWindows &windows) {
+        windows.fullWindow.setGeometry(0, 0, 1024, 768);
+        windows.start(arguments, "/", false, {"/"});
+        // The start-up timer leaves the window of the mode alone.
+        QTRY_VERIFY(windows.mainWindow.isVisible() != fullScreen && windows.fullWindow.isVisible() == fullScreen);
+    };
+
+    Slideshow quickShow(fakeLoad);
+    ProgramWindows quick(quickShow);
+    startedWindows(quick);
+
+    Slideshow show(fakeLoad);
+    ProgramWindows windows(show);
+    QWidget *startWindow = fullScreen ? static_cast<QWidget *>(&windows.fullWindow) : &windows.mainWindow;
+    QWidget *otherWindow = fullScreen ? static_cast<QWidget *>(&windows.mainWindow) : &windows.fullWindow;
+    QStringList progress; // what the start window showed while the scan ran
+    bool otherShown = false;
+    show.setListingHook([&](const QString &) {
+        QThread::msleep(pauseMs);
+        otherShown = otherShown || otherWindow->isVisible();
+        if (startWindow->isVisible())
+            progress << (fullScreen ? windows.fullWindow.darkCaption()->text() : windows.mainWindow.statusLabel()->text());
+    });
+    startedWindows(windows);
+
+    QFETCH(bool, shownDuringScan);
+    QCOMPARE(!progress.isEmpty(), shownDuringScan);
+    QVERIFY(!otherShown);
+    if (shownDuringScan)
+        QVERIFY2(progress.last().startsWith("Reading "), qPrintable(progress.last()));
+
+    QCOMPARE(show.PicList(), quickShow.PicList());
+    QCOMPARE(show.CurrentIndex(), quickShow.CurrentIndex());
+    QCOMPARE(show.LastShown(), quickShow.LastShown());
+    QCOMPARE(show.Playing(), quickShow.Playing());
+    QCOMPARE(show.statusLine(), quickShow.statusLine());
+    QCOMPARE(show.fullCaption(), quickShow.fullCaption());
+    QCOMPARE(show.timerActive(), quickShow.timerActive());
+    QCOMPARE(show.timerInterval(), quickShow.timerInterval());
+    QCOMPARE(show.mainPictureRect(), quickShow.mainPictureRect());
+    QCOMPARE(show.fullPictureRect(), quickShow.fullPictureRect());
+    QCOMPARE(windows.mainWindow.statusLabel()->text(), quick.mainWindow.statusLabel()->text());
 }
 
 void TestMainWindow::directoryBoxEnter()
