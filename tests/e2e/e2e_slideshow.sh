@@ -4,8 +4,8 @@
 #
 # usage: e2e_slideshow.sh CASE PROGRAM SAMPLES_DIR ARTIFACT_DIR
 #   CASE: english (play, navigate, keys, full screen, Bye), chinese (title),
-#   fullscreen (started with /f), or heldkey (Up held under a window manager
-#   on a busy machine)
+#   fullscreen (started with /f), heldkey (Up held under a window manager
+#   on a busy machine), or longscan (a first scan of a large tree)
 #
 # The pictures are told apart by the colour around their centre, which the
 # bundled samples keep distinct and free of text; the expected colours are
@@ -582,6 +582,57 @@ heldkey() {
     expect_exit 0 "Ctrl+X"
 }
 
+# A first scan that runs long shows the window with the scan's progress
+# before the first picture; then the show starts as after a quick scan.
+longscan() {
+    make_folder
+    start_xvfb
+
+    # 60,000 folders below the pictures, on a busy machine: a scan of a few
+    # seconds (about 240 MB of folders on disk, for the test's duration).
+    step tree
+    (cd "$PICS" && mkdir -p d{0..59}/e{0..999}) || fail "cannot make the tree"
+    busy 30
+
+    step progress
+    start_program C.UTF-8 "/d:$PICS" /s /i:60
+    wait_main_window
+    poll 10 scan_progress_shown || fail "no progress text on the status line above a black panel"
+    echo "   the window shows the scan's progress"
+
+    step first-picture
+    poll 30 main_shows 01-dawn.jpg || fail "the first picture did not come after the scan"
+    not_busy
+    [ "$WW.$WH" = 661.530 ] || fail "client area ${WW}x${WH}, expected 661x530"
+    (( WX == (1024 - WW) / 2 && WY == (768 - WH) / 2 )) || fail "window at $WX,$WY, not centred"
+    poll 5 has_focus || fail "the window does not have the keyboard focus"
+
+    step bye-key
+    xdotool key ctrl+x
+    expect_exit 0 "Ctrl+X"
+}
+
+# The window, once painted, shows progress on the status line and nothing
+# yet on the panel; the first picture must not come first.
+scan_progress_shown() {
+    shoot
+    SHOWN=$(shown "$(panel_centre)")
+    [ "$SHOWN" = unknown ] || fail "the window came only with the first picture ($SHOWN): no progress shown"
+    status_has_text && panel_is_black
+}
+
+panel_is_black() { # the middle of the panel, where any picture would be
+    local cx cy
+    read -r cx cy <<<"$(panel_centre)"
+    "$CONVERT" "$SHOT" -crop "400x300+$((cx - 200))+$((cy - 150))" +repage \
+        -format '%[fx:maxima.r + maxima.g + maxima.b]' info: | awk '{ exit !($1 < 0.1) }'
+}
+# Dark lettering in the left part of the status bar.
+status_has_text() {
+    "$CONVERT" "$SHOT" -crop "300x14+$((WX + 2))+$((WY + WH - 18))" +repage -colorspace gray \
+        -format '%[fx:minima]' info: | awk '{ exit !($1 < 0.3) }'
+}
+
 full_screen_alone() {
     running || fail "the program ended"
     shoot
@@ -652,6 +703,7 @@ case "$CASE" in
     chinese) chinese ;;
     fullscreen) fullscreen ;;
     heldkey) heldkey ;;
+    longscan) longscan ;;
     *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "PASS: $CASE"
