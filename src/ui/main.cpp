@@ -12,9 +12,15 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 
 int main(int argc, char *argv[])
 {
+    // The program writes nothing, Qt's own files included: the folder dialog
+    // keeps its history and last folder in the user's settings, which are
+    // pointed where no file can be made (a path below a device file).
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     Application app(argc, argv);
     Application::setWindowIcon(programIcon());
     substituteWindowsFonts();

@@ -237,6 +237,8 @@ void MainWindow::tbOpenClick()
 {
     const bool wasPlaying = m_show.folderDialogOpening();
     const QString chosen = m_chooseFolder(this, text(TextId::ChooseDirectory, m_show.Chinese()), m_show.CurDir());
+    // The keyboard back, also where no window manager gives it.
+    activateWindow();
     if (chosen.isEmpty()) {
         m_show.folderDialogCancelled(wasPlaying);
         return;

@@ -23,7 +23,14 @@ ProgramWindows::ProgramWindows(Slideshow &show)
     : mainWindow(show),
       fullWindow(show),
       menu(show,
-           PopupMenu::Hooks{[this] { About1Click(m_show, &mainWindow); }, [this] { GuideClick(m_show, &mainWindow); },
+           PopupMenu::Hooks{[this] {
+                                About1Click(m_show, &mainWindow);
+                                activateShownWindow();
+                            },
+                            [this] {
+                                GuideClick(m_show, &mainWindow);
+                                activateShownWindow();
+                            },
                             [this] { mainWindow.close(); }},
            &mainWindow),
       keyUps({Qt::Key_Escape, Qt::Key_Up, Qt::Key_Down}, [this](int key) { mainWindow.FormKeyUp(key); }),
@@ -68,10 +75,11 @@ void ProgramWindows::syncWindows()
         fullWindow.hide();
     }
     mainWindow.setVisible(m_show.mainVisible());
-    // The window on screen takes the keyboard at once, also where no window
-    // manager gives it the focus (a kiosk, a bare X session): its shortcuts
-    // and tooltips work without a click. The main window's panel takes the
-    // focus as the window is shown.
+    activateShownWindow();
+}
+
+void ProgramWindows::activateShownWindow()
+{
     if (m_show.fullVisible()) {
         fullWindow.activateWindow();
         fullWindow.setFocus(Qt::ActiveWindowFocusReason);

@@ -35,6 +35,11 @@ public:
 
 private:
     void syncWindows();
+    // The window on screen takes the keyboard, also where no window manager
+    // gives it the focus (a kiosk, a bare X session): as it is shown, and
+    // again when a dialog over it closes. Its shortcuts and tooltips work
+    // without a click; the main window's panel takes the focus with it.
+    void activateShownWindow();
     void showStartProgress();
 
     Slideshow &m_show;

@@ -5,7 +5,8 @@
 # usage: e2e_slideshow.sh CASE PROGRAM SAMPLES_DIR ARTIFACT_DIR
 #   CASE: english (play, navigate, keys, full screen, Bye), chinese (title),
 #   fullscreen (started with /f), heldkey (Up held under a window manager
-#   on a busy machine), or longscan (a first scan of a large tree)
+#   on a busy machine), longscan (a first scan of a large tree), or
+#   writesnothing (folder dialog, About and Guide leave no file behind)
 #
 # The pictures are told apart by the colour around their centre, which the
 # bundled samples keep distinct and free of text; the expected colours are
@@ -131,10 +132,14 @@ start_program() {
     shift
     mkdir -p "$WORK/runtime"
     chmod 700 "$WORK/runtime"
-    (cd "$WORK" && exec env -u LANGUAGE -u LC_MESSAGES QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" \
+    local environment=(XDG_RUNTIME_DIR="$WORK/runtime")
+    ((${#PROGRAM_ENV[@]})) && environment=(-u XDG_RUNTIME_DIR "${PROGRAM_ENV[@]}")
+    (cd "$WORK" && exec env -u LANGUAGE -u LC_MESSAGES "${environment[@]}" QT_QPA_PLATFORM=xcb \
         LC_ALL="$locale" LANG="$locale" "$PROGRAM" "$@" >"$WORK/program.log" 2>&1) &
     APP_PID=$!
 }
+# Where set: the program's environment in place of the runtime folder.
+PROGRAM_ENV=()
 
 running() { kill -0 "$APP_PID" 2>/dev/null; }
 
@@ -633,6 +638,73 @@ status_has_text() {
         -format '%[fx:minima]' info: | awk '{ exit !($1 < 0.3) }'
 }
 
+# The program writes nothing: with its home and the XDG folders all new and
+# empty (and no runtime folder named), the folder dialog opened and
+# cancelled, a folder chosen in it, About and Guide opened and closed, every
+# one of them is still empty at the end.
+writesnothing() {
+    make_folder
+    start_xvfb
+    local home=$WORK/home other=$WORK/other
+    local folders=("$home" "$WORK/config" "$WORK/cache" "$WORK/data")
+    # Not checked: with no runtime folder named, Qt itself makes one in the
+    # temporary folder as the application starts, whatever the program does.
+    mkdir -p "${folders[@]}" "$WORK/tmp" "$other"
+    cp "$PICS/01-dawn.jpg" "$other/"
+    PROGRAM_ENV=(HOME="$home" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
+                 XDG_DATA_HOME="$WORK/data" TMPDIR="$WORK/tmp")
+
+    step start
+    start_program C.UTF-8 "/d:$PICS" /i:60
+    wait_main_window
+    expect_main 01-dawn.jpg "the first picture"
+
+    step folder-dialog-cancelled
+    xdotool key ctrl+o
+    poll 10 dialog_open "Choose a Directory" || fail "Ctrl+O opened no folder dialog"
+    xdotool key Escape
+    poll 5 dialog_closed || fail "Escape did not close the folder dialog"
+
+    step folder-dialog-chosen
+    xdotool key ctrl+o
+    poll 10 dialog_open "Choose a Directory" || fail "Ctrl+O opened no folder dialog"
+    xdotool type --delay 20 "$other"
+    xdotool key Return
+    poll 5 dialog_closed || fail "Return did not choose the folder"
+    poll 5 main_shows 01-dawn.jpg || fail "the chosen folder does not play"
+    [ "$(xdotool getwindowname "$WIN")" = Vistrel ] || fail "not back in the main window"
+
+    step about
+    xdotool key ctrl+a
+    poll 10 dialog_open "About Vistrel" || fail "Ctrl+A opened no About box"
+    xdotool key Return
+    poll 5 dialog_closed || fail "Return did not close the About box"
+
+    step guide
+    xdotool key ctrl+g
+    poll 10 guide_open || fail "Ctrl+G opened no Guide"
+    xdotool key Escape
+    poll 5 dialog_closed || fail "Escape did not close the Guide"
+
+    step bye-key
+    xdotool key ctrl+x
+    expect_exit 0 "Ctrl+X"
+
+    step nothing-written
+    local written
+    written=$(find "${folders[@]}" -mindepth 1 2>/dev/null)
+    [ -z "$written" ] || fail "the program wrote: $(echo $written)"
+    echo "   home and the XDG config, cache and data folders are still empty"
+}
+
+# DIALOG: the window of the program's that a dialog opened, by its title.
+dialog_open() { # dialog_open TITLE
+    DIALOG=$(xdotool search --onlyvisible --pid "$APP_PID" --name "^$1\$" 2>/dev/null | grep -vx "$WIN" | head -n1)
+    [ -n "$DIALOG" ]
+}
+guide_open() { dialog_open Vistrel; }
+dialog_closed() { ! xdotool getwindowname "$DIALOG" >/dev/null 2>&1 || ! xwininfo -id "$DIALOG" 2>/dev/null | grep -q IsViewable; }
+
 full_screen_alone() {
     running || fail "the program ended"
     shoot
@@ -704,6 +776,7 @@ case "$CASE" in
     fullscreen) fullscreen ;;
     heldkey) heldkey ;;
     longscan) longscan ;;
+    writesnothing) writesnothing ;;
     *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "PASS: $CASE"
