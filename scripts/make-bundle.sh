@@ -11,6 +11,7 @@
 # DIR/bin/qt.conf         points Qt at plugins/
 # DIR/lib/                the libraries a desktop without Qt lacks
 # DIR/plugins/            Qt's X11 platform and input methods
+# DIR/translations/       Qt's own texts in Chinese
 # DIR/licenses/           the copyright files of the libraries' packages
 #
 # Needs readelf and strip (binutils), patchelf, and Qt's qtpaths6.
@@ -26,6 +27,7 @@ for tool in readelf strip patchelf qtpaths6; do
 done
 [ -x "$program" ] || { echo "make-bundle: no program at $program" >&2; exit 1; }
 qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS)
+qt_translations=$(qtpaths6 --query QT_INSTALL_TRANSLATIONS)
 
 # The plugins the program loads: the X11 platform, and the input contexts
 # that let the directory box take dead keys (compose) and Chinese (IBus).
@@ -35,6 +37,10 @@ PLUGINS=(
     platforminputcontexts/libcomposeplatforminputcontextplugin.so
     platforminputcontexts/libibusplatforminputcontextplugin.so
 )
+
+# Qt's own texts (the folder dialog, key names, dialog buttons) for the
+# Chinese interface (Debian: qt6-translations-l10n).
+TRANSLATIONS=(qtbase_zh_CN.qm)
 
 # Libraries every x86-64 desktop has, so the system's own copy is used.
 # tests/bundle starts the folder in a Debian made of these and no more.
@@ -64,11 +70,12 @@ if [ -e "$bundle" ]; then
     for entry in "$bundle"/* "$bundle"/.[!.]*; do
         [ -e "$entry" ] || continue
         case ${entry##*/} in
-            vistrel | bin | lib | plugins | licenses) ;;
+            vistrel | bin | lib | plugins | translations | licenses) ;;
             *) echo "make-bundle: $bundle holds ${entry##*/}; give a new or empty folder" >&2; exit 1 ;;
         esac
     done
-    rm -rf "${bundle:?}/vistrel" "${bundle:?}/bin" "${bundle:?}/lib" "${bundle:?}/plugins" "${bundle:?}/licenses"
+    rm -rf "${bundle:?}/vistrel" "${bundle:?}/bin" "${bundle:?}/lib" "${bundle:?}/plugins" "${bundle:?}/translations" \
+        "${bundle:?}/licenses"
 fi
 mkdir -p "$bundle/bin" "$bundle/lib" "$bundle/licenses"
 
@@ -117,11 +124,16 @@ for plugin in "${PLUGINS[@]}"; do
     take "$qt_plugins/$plugin"
 done
 
+for file in "${TRANSLATIONS[@]}"; do
+    [ -e "$qt_translations/$file" ] || { echo "make-bundle: no Qt translation $qt_translations/$file" >&2; exit 1; }
+    install -D -m 644 "$qt_translations/$file" "$bundle/translations/$file"
+done
+
 # Their packages' copyright files: Qt, ICU and libjpeg-turbo ask for their
 # notices to travel with the binaries.
 if command -v dpkg-query >/dev/null; then
     declare -A PACKAGES=()
-    for path in "${LIBRARIES[@]}" "${PLUGINS[@]/#/$qt_plugins/}"; do
+    for path in "${LIBRARIES[@]}" "${PLUGINS[@]/#/$qt_plugins/}" "${TRANSLATIONS[@]/#/$qt_translations/}"; do
         real=$(readlink -f "$path")
         package=$(dpkg-query -S "$real" 2>/dev/null || dpkg-query -S "${real#/usr}" 2>/dev/null) || continue
         package=${package%%:*}

@@ -5,10 +5,12 @@
 VISTREL_RUN_PACKAGES=(
     build-essential cmake
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+    pkgconf libxcb-xkb-dev         # asking the X server to leave out a held key's releases
     qt6-wayland                    # a Wayland desktop without X
     libjpeg62-turbo-dev
     fonts-liberation2 fonts-dejavu-core fonts-comic-neue # the Windows fonts' stand-ins
     fonts-noto-cjk                 # the Chinese texts
+    qt6-translations-l10n          # Qt's own texts (folder dialog, key names) in Chinese
     fonts-urw-base35               # Symbol's stand-in, for metafile text
 )
 
@@ -21,6 +23,7 @@ VISTREL_BUNDLE_PACKAGES=(
 # To run the tests as well: the end-to-end test's X server, input and screen reading.
 VISTREL_TEST_PACKAGES=(
     xvfb xauth xdotool imagemagick
+    openbox x11-utils              # a window manager for the end-to-end test of held keys
     dbus                           # a private session bus for the screen-saver test
     desktop-file-utils groff-base  # checking the installed desktop entry and manual pages
     debootstrap "${VISTREL_BUNDLE_PACKAGES[@]}" # the portable folder, started in a minimal Debian

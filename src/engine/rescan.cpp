@@ -35,6 +35,7 @@ void Slideshow::Rescan()
     if (m_prefetch)
         m_prefetch(QString(), QSize());
     m_progressClock.start();
+    m_scanClock.start();
 
     QString error;
     {
@@ -56,6 +57,8 @@ void Slideshow::Rescan()
                 // chosen one was read by enterRoot, so a failure there now is
                 // a race with whoever removed it, and the same report follows.
                 QString *why = directory == m_curDir ? &error : &ignored;
+                if (m_listingHook)
+                    m_listingHook(directory);
                 lister.appendPictures(directory, StripTrailingDelimiter(directory) + u'/', &m_picList, why);
                 reportProgress(TextId::ReadingFiles, int(m_picList.size()), false);
             }
@@ -109,6 +112,8 @@ void Slideshow::CollectSubDirs(DirectoryLister &lister, const QString &directory
     QString ignored;
     const auto listLevel = [&](const QString &parent) {
         Level level;
+        if (m_listingHook)
+            m_listingHook(parent);
         if (!lister.subdirectories(parent, &names, &ignored))
             return level;
         const QString base = StripTrailingDelimiter(parent) + u'/';
@@ -139,6 +144,12 @@ void Slideshow::CollectSubDirs(DirectoryLister &lister, const QString &directory
 
 void Slideshow::reportProgress(TextId id, int count, bool force)
 {
+    // No window is on screen until the first scan ends: one that runs long
+    // shows the start mode's window, so that the user sees it working.
+    if (m_firstScan && !m_mainVisible && !m_fullVisible && m_scanClock.elapsed() >= StartWindowDelayMs) {
+        setWindows(!m_fullScreen, m_fullScreen);
+        force = true;
+    }
     if (!force && m_progressClock.elapsed() < ProgressPeriodMs)
         return;
     m_progressClock.restart();

@@ -58,10 +58,16 @@ void Slideshow::FormCreate(const QStringList &arguments, const QString &workingD
     // reaches the timer when the main window is first shown.
     m_timerShow.setInterval(3 * 1000);
     setDirText(m_curDir);
+    m_firstScan = true;
     Rescan();
+    m_firstScan = false;
 
-    // The main window is created visible.
+    // The main window is created visible. Shown already by a long scan, it
+    // fits the first picture now, as its showing does.
+    const bool shownEarly = m_mainVisible;
     setWindows(true, m_fullVisible);
+    if (shownEarly)
+        FitPicture();
 }
 
 void Slideshow::mainWindowFirstShown()

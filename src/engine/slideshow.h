@@ -57,6 +57,12 @@ public:
 
     // --- Playlist ---------------------------------------------------------
     void Rescan();
+    // A first scan that has run this long shows the start mode's window,
+    // with the scan's progress, before it ends.
+    static constexpr int StartWindowDelayMs = 500;
+    // Called before each directory a scan reads; tests slow a scan with it.
+    using ListingHook = std::function<void(const QString &directory)>;
+    void setListingHook(ListingHook hook) { m_listingHook = std::move(hook); }
 
     // --- Showing and placement -------------------------------------------
     void ShowCurrent();
@@ -224,4 +230,7 @@ private:
 
     bool m_scanning = false;
     QElapsedTimer m_progressClock;
+    ListingHook m_listingHook;
+    bool m_firstScan = false;
+    QElapsedTimer m_scanClock;
 };

@@ -1,12 +1,10 @@
 #include "fullwindow.h"
 
-#include "mainwindow.h"
 #include "picturepanel.h"
 #include "placement.h"
 #include "slideshow.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLabel>
 
 namespace {
@@ -30,8 +28,8 @@ QLabel *makeCaption(const char *name, const QColor &colour, QWidget *parent)
 
 } // namespace
 
-FullWindow::FullWindow(Slideshow &show, MainWindow &mainWindow)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_show(show), m_mainWindow(mainWindow)
+FullWindow::FullWindow(Slideshow &show)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_show(show)
 {
     setObjectName(QStringLiteral("TFullForm"));
     setWindowTitle(QStringLiteral("Vistrel"));
@@ -81,13 +79,6 @@ void FullWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     ArrangeFull();
-}
-
-void FullWindow::keyReleaseEvent(QKeyEvent *event)
-{
-    if (!event->isAutoRepeat())
-        m_mainWindow.FormKeyUp(event->key());
-    QWidget::keyReleaseEvent(event);
 }
 
 // A close request leaves full-screen mode as Escape does; hiding the window

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-class MainWindow;
 class PicturePanel;
 class QLabel;
 class Slideshow;
@@ -17,7 +16,7 @@ class FullWindow : public QWidget
 public:
     static constexpr int CaptionHeight = 20;
 
-    FullWindow(Slideshow &show, MainWindow &mainWindow);
+    explicit FullWindow(Slideshow &show);
 
     PicturePanel *picturePanel() const { return m_panel; }
     QLabel *darkCaption() const { return m_lbDark; }
@@ -25,7 +24,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -33,7 +31,6 @@ private:
     void setCaption(const QString &text);
 
     Slideshow &m_show;
-    MainWindow &m_mainWindow;
     PicturePanel *m_panel;
     QLabel *m_lbDark;
     QLabel *m_lbBright;

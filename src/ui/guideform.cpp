@@ -1,8 +1,13 @@
 #include "guideform.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 // The resources live in a static library: nothing would pull them into the
 // program unless something names them. Outside any namespace, as the macro
@@ -12,6 +17,47 @@ static void initResources()
     Q_INIT_RESOURCE(resources);
 }
 
+namespace {
+
+constexpr int DesignPixelSize = 13;
+constexpr int MinPixelSize = 9;
+
+// The read-only text: Home and End, with or without Ctrl, go to the ends.
+class GuideMemo : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool home = event->key() == Qt::Key_Home;
+        if ((home || event->key() == Qt::Key_End) && event->modifiers() == Qt::ControlModifier) {
+            QScrollBar *bar = verticalScrollBar();
+            bar->setValue(home ? bar->minimum() : bar->maximum());
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+};
+
+// The widest line of text in font, without its trailing blanks (a wrapped
+// line leaves them at its end).
+qreal widestLine(const QString &text, const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
+    }
+    return widest;
+}
+
+} // namespace
+
 GuideForm::GuideForm(Slideshow &show, QWidget *owner)
     : PausingDialog(show, owner)
 {
@@ -20,19 +66,30 @@ GuideForm::GuideForm(Slideshow &show, QWidget *owner)
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Vistrel"));
     QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(13);
+    font.setPixelSize(DesignPixelSize);
     setFont(font);
     setFixedSize(688, 452);
     // A position of our own: the dialog is not centred on its owner.
     move(DesignPosition);
 
-    m_memo1 = new QPlainTextEdit(this);
+    m_memo1 = new GuideMemo(this);
     m_memo1->setObjectName(QStringLiteral("Memo1"));
     m_memo1->setReadOnly(true);
     m_memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_memo1->setPlainText(guideText());
+    const QString text = guideText();
+
+    // Each line of the text is a paragraph ended by hand to fit the
+    // dialog's width in the narrow Windows font. A wider stand-in would
+    // wrap lines early and leave a word or two alone on the next line, so
+    // it is set a little smaller until the widest line fits.
+    const qreal room = width() - 2 * m_memo1->frameWidth() - m_memo1->verticalScrollBar()->sizeHint().width()
+                       - 2 * std::ceil(m_memo1->document()->documentMargin());
+    for (int size = DesignPixelSize; size > MinPixelSize && widestLine(text, font) > room;)
+        font.setPixelSize(--size);
+    m_memo1->setFont(font);
+    m_memo1->setPlainText(text);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

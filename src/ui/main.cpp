@@ -8,30 +8,18 @@
 #include "picturesupply.h"
 #include "programwindows.h"
 #include "slideshow.h"
+#include "windowsfonts.h"
 
 #include <QDir>
-#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 
 #include <climits>
 
 #include <unistd.h>
 
 namespace {
-
-// The design asks for fonts by their Windows names.
-void substituteWindowsFonts()
-{
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-                                QStringLiteral("Noto Sans CJK SC")});
-    QFont::insertSubstitutions(QStringLiteral("Arial"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
-                               {QStringLiteral("Comic Neue"), QStringLiteral("DejaVu Sans"),
-                                QStringLiteral("Noto Sans CJK SC")});
-}
 
 // The switches and the working directory as the bytes the system gave,
 // so that a directory named in another encoding is found again.
@@ -55,6 +43,11 @@ QString workingDirectory()
 
 int main(int argc, char *argv[])
 {
+    // The program writes nothing, Qt's own files included: the folder dialog
+    // keeps its history and last folder in the user's settings, which are
+    // pointed where no file can be made (a path below a device file).
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     Application app(argc, argv);
     Application::setWindowIcon(programIcon());
     substituteWindowsFonts();

@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -43,6 +42,12 @@ MainWindow::MainWindow(Slideshow &show, QWidget *parent)
     createPanel();
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("StatusLine"));
+    // One height whatever the text: Chinese characters come from a taller
+    // fallback font, and a status bar that grew with them would shrink the
+    // panel and make the picture jump.
+    m_status->setText(QStringLiteral("Vistrel 维斯卓"));
+    m_status->setFixedHeight(m_status->sizeHint().height());
+    m_status->clear();
     statusBar()->addWidget(m_status, 1);
     statusBar()->setSizeGripEnabled(true);
 
@@ -50,8 +55,6 @@ MainWindow::MainWindow(Slideshow &show, QWidget *parent)
     // window manager's placement of a new window.
     resize(661, 530);
     connectShow();
-    // Keys are seen by the window before the control that has the focus.
-    qApp->installEventFilter(this);
 }
 
 QToolButton *MainWindow::addButton(QToolBar *bar, const char *name, int face, bool checkable)
@@ -234,6 +237,8 @@ void MainWindow::tbOpenClick()
 {
     const bool wasPlaying = m_show.folderDialogOpening();
     const QString chosen = m_chooseFolder(this, text(TextId::ChooseDirectory, m_show.Chinese()), m_show.CurDir());
+    // The keyboard back, also where no window manager gives it.
+    activateWindow();
     if (chosen.isEmpty()) {
         m_show.folderDialogCancelled(wasPlaying);
         return;
@@ -258,21 +263,6 @@ void MainWindow::FormKeyUp(int key)
     default:
         break;
     }
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    // The window previews every key release of its own widgets. A key goes
-    // first to the focus widget and then, while ignored, up to its parents,
-    // passing here each time: only its first stop counts.
-    if (event->type() == QEvent::KeyRelease) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        auto *key = static_cast<QKeyEvent *>(event);
-        QWidget *first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-        if (widget && widget == first && widget->window() == this && !key->isAutoRepeat())
-            FormKeyUp(key->key());
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

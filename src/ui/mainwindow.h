@@ -34,13 +34,13 @@ public:
     QLabel *statusLabel() const { return m_status; }
     QToolButton *button(const char *name) const;
 
-    // The Escape, Up and Down keys, on release, in either window.
+    // The Escape, Up and Down keys, on release, in either window (the
+    // program's KeyUpFilter decides which releases count).
     void FormKeyUp(int key);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createToolBars();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "fullwindow.h"
+#include "keyupfilter.h"
 #include "mainwindow.h"
 #include "popupmenu.h"
+#include "qttranslation.h"
 #include "screensaverinhibitor.h"
 
 #include <QStringList>
@@ -28,10 +30,20 @@ public:
     MainWindow mainWindow;
     FullWindow fullWindow;
     PopupMenu menu;
+    // Escape, Up and Down act on release, in the window of their press.
+    KeyUpFilter keyUps;
 
 private:
     void syncWindows();
+    // The window on screen takes the keyboard, also where no window manager
+    // gives it the focus (a kiosk, a bare X session): as it is shown, and
+    // again when a dialog over it closes. Its shortcuts and tooltips work
+    // without a click; the main window's panel takes the focus with it.
+    void activateShownWindow();
+    void showStartProgress();
 
     Slideshow &m_show;
     ScreenSaverInhibitor m_screenSaver;
+    QtTranslation m_qtTexts;
+    bool m_starting = false;
 };

@@ -3,8 +3,10 @@
 # with real clicks and keys (xdotool), judged by what is on the screen.
 #
 # usage: e2e_slideshow.sh CASE PROGRAM SAMPLES_DIR ARTIFACT_DIR
-#   CASE: english (play, navigate, keys, full screen, Bye), chinese (title)
-#   or fullscreen (started with /f)
+#   CASE: english (play, navigate, keys, full screen, Bye), chinese (title),
+#   fullscreen (started with /f), heldkey (Up held under a window manager
+#   on a busy machine), longscan (a first scan of a large tree), or
+#   writesnothing (folder dialog, About and Guide leave no file behind)
 #
 # The pictures are told apart by the colour around their centre, which the
 # bundled samples keep distinct and free of text; the expected colours are
@@ -41,10 +43,14 @@ mkdir -p "$ARTIFACTS"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vistrel-e2e.XXXXXX")
 XVFB_PID=
 APP_PID=
+WM_PID=
+LOAD_PIDS=()
 SHOT=$WORK/shot.png
 
 cleanup() {
     [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+    ((${#LOAD_PIDS[@]})) && kill "${LOAD_PIDS[@]}" 2>/dev/null
+    [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$WORK"
@@ -94,6 +100,30 @@ start_xvfb() {
     echo "Xvfb on $DISPLAY"
 }
 
+# A window manager, as on a desktop: it frames, places and focuses windows.
+start_window_manager() {
+    command -v openbox >/dev/null || skip "openbox not found (Debian: openbox)"
+    command -v xprop >/dev/null && command -v xwininfo >/dev/null || skip "xprop or xwininfo not found (Debian: x11-utils)"
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    poll 10 wm_running || fail "the window manager did not start"
+}
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# busy SECONDS: keeps both cores busy for at most SECONDS, two loops a core.
+busy() {
+    local i
+    for i in 1 2 3 4; do
+        timeout "$1" bash -c 'while :; do :; done' &
+        LOAD_PIDS+=($!)
+    done
+}
+not_busy() {
+    ((${#LOAD_PIDS[@]})) && kill "${LOAD_PIDS[@]}" 2>/dev/null
+    wait "${LOAD_PIDS[@]}" 2>/dev/null
+    LOAD_PIDS=()
+}
+
 # --- the program ---------------------------------------------------------------
 
 # start_program LOCALE SWITCHES...
@@ -102,10 +132,14 @@ start_program() {
     shift
     mkdir -p "$WORK/runtime"
     chmod 700 "$WORK/runtime"
-    (cd "$WORK" && exec env -u LANGUAGE -u LC_MESSAGES QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" \
+    local environment=(XDG_RUNTIME_DIR="$WORK/runtime")
+    ((${#PROGRAM_ENV[@]})) && environment=(-u XDG_RUNTIME_DIR "${PROGRAM_ENV[@]}")
+    (cd "$WORK" && exec env -u LANGUAGE -u LC_MESSAGES "${environment[@]}" QT_QPA_PLATFORM=xcb \
         LC_ALL="$locale" LANG="$locale" "$PROGRAM" "$@" >"$WORK/program.log" 2>&1) &
     APP_PID=$!
 }
+# Where set: the program's environment in place of the runtime folder.
+PROGRAM_ENV=()
 
 running() { kill -0 "$APP_PID" 2>/dev/null; }
 
@@ -115,12 +149,16 @@ main_window_shown() {
     [ -n "$WIN" ]
 }
 
-# Sets WX WY WW WH: the window's place and size on the screen (no window
-# manager, so the window is its client area).
+# Sets WX WY WW WH: the place and size of the window's client area on the
+# screen. Under a window manager, xdotool counts the frame's offset twice.
 window_geometry() {
     local X Y WIDTH HEIGHT
     eval "$(xdotool getwindowgeometry --shell "$WIN" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
     WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+    if [ -n "$WM_PID" ]; then
+        WX=$(xwininfo -id "$WIN" | sed -n 's/.*Absolute upper-left X: *//p')
+        WY=$(xwininfo -id "$WIN" | sed -n 's/.*Absolute upper-left Y: *//p')
+    fi
 }
 
 wait_main_window() {
@@ -449,6 +487,9 @@ chinese() {
     start_xvfb
 
     step title
+    # Off the window: with no window manager, keys would otherwise go to
+    # whatever window the pointer is over.
+    xdotool mousemove 2 2
     start_program zh_CN.UTF-8 "/d:$PICS" /i:60
     wait_main_window
     local title
@@ -457,11 +498,19 @@ chinese() {
     echo "   $title"
     expect_main 01-dawn.jpg "the first picture"
 
+    # The window takes the keyboard from the start, with no click and no
+    # window manager.
+    step keys-at-once
+    poll 5 has_focus || fail "the window does not have the keyboard focus"
+    xdotool key Right
+    expect_main 02-sea.jpg "the Right key, before any click"
+
     step bye-key
-    pointer_on_panel
     xdotool key ctrl+x
     expect_exit 0 "Ctrl+X"
 }
+
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ]; }
 
 # Started with /f: the full-screen window alone, black, the picture centred
 # by the placement rule, the status line as a light caption near the bottom;
@@ -496,6 +545,165 @@ fullscreen() {
     xdotool key ctrl+x
     expect_exit 0 "Ctrl+X"
 }
+
+# Holding Up steps the interval once, on release, however busy the machine:
+# the X server repeats a held key, and none of its repeats may count.
+heldkey() {
+    make_folder
+    start_xvfb
+    start_window_manager
+
+    step window
+    start_program C.UTF-8 "/d:$PICS" /i:60
+    wait_main_window
+    poll 5 main_shows_any || fail "no picture of the folder on the screen"
+    pointer_on_panel
+    local box_before round downs
+    for round in 1 2; do
+        step "hold-up-$round"
+        shoot
+        box_before=$(box_pixels)
+        busy 10
+        # Past the repeat delay (660 ms), at 25 repeats a second.
+        xdotool keydown Up
+        sleep 2
+        xdotool keyup Up
+        not_busy
+        poll 5 box_differs "$box_before" || fail "holding Up did not change the interval"
+        # Down, one press at a time, until the interval is back: the count
+        # of steps the held key made.
+        downs=0
+        until box_equals "$box_before"; do
+            (( downs++ < 40 )) || fail "40 presses of Down did not bring the interval back"
+            xdotool key Down
+            poll 3 box_differs "$(box_pixels)" || true
+        done
+        echo "   holding Up for 2 s under load stepped the interval $downs time(s)"
+        (( downs == 1 )) || fail "holding Up stepped the interval $downs times, expected once"
+    done
+
+    step bye-key
+    xdotool key ctrl+x
+    expect_exit 0 "Ctrl+X"
+}
+
+# A first scan that runs long shows the window with the scan's progress
+# before the first picture; then the show starts as after a quick scan.
+longscan() {
+    make_folder
+    start_xvfb
+
+    # 60,000 folders below the pictures, on a busy machine: a scan of a few
+    # seconds (about 240 MB of folders on disk, for the test's duration).
+    step tree
+    (cd "$PICS" && mkdir -p d{0..59}/e{0..999}) || fail "cannot make the tree"
+    busy 30
+
+    step progress
+    start_program C.UTF-8 "/d:$PICS" /s /i:60
+    wait_main_window
+    poll 10 scan_progress_shown || fail "no progress text on the status line above a black panel"
+    echo "   the window shows the scan's progress"
+
+    step first-picture
+    poll 30 main_shows 01-dawn.jpg || fail "the first picture did not come after the scan"
+    not_busy
+    [ "$WW.$WH" = 661.530 ] || fail "client area ${WW}x${WH}, expected 661x530"
+    (( WX == (1024 - WW) / 2 && WY == (768 - WH) / 2 )) || fail "window at $WX,$WY, not centred"
+    poll 5 has_focus || fail "the window does not have the keyboard focus"
+
+    step bye-key
+    xdotool key ctrl+x
+    expect_exit 0 "Ctrl+X"
+}
+
+# The window, once painted, shows progress on the status line and nothing
+# yet on the panel; the first picture must not come first.
+scan_progress_shown() {
+    shoot
+    SHOWN=$(shown "$(panel_centre)")
+    [ "$SHOWN" = unknown ] || fail "the window came only with the first picture ($SHOWN): no progress shown"
+    status_has_text && panel_is_black
+}
+
+panel_is_black() { # the middle of the panel, where any picture would be
+    local cx cy
+    read -r cx cy <<<"$(panel_centre)"
+    "$CONVERT" "$SHOT" -crop "400x300+$((cx - 200))+$((cy - 150))" +repage \
+        -format '%[fx:maxima.r + maxima.g + maxima.b]' info: | awk '{ exit !($1 < 0.1) }'
+}
+# Dark lettering in the left part of the status bar.
+status_has_text() {
+    "$CONVERT" "$SHOT" -crop "300x14+$((WX + 2))+$((WY + WH - 18))" +repage -colorspace gray \
+        -format '%[fx:minima]' info: | awk '{ exit !($1 < 0.3) }'
+}
+
+# The program writes nothing: with its home and the XDG folders all new and
+# empty (and no runtime folder named), the folder dialog opened and
+# cancelled, a folder chosen in it, About and Guide opened and closed, every
+# one of them is still empty at the end.
+writesnothing() {
+    make_folder
+    start_xvfb
+    local home=$WORK/home other=$WORK/other
+    local folders=("$home" "$WORK/config" "$WORK/cache" "$WORK/data")
+    # Not checked: with no runtime folder named, Qt itself makes one in the
+    # temporary folder as the application starts, whatever the program does.
+    mkdir -p "${folders[@]}" "$WORK/tmp" "$other"
+    cp "$PICS/01-dawn.jpg" "$other/"
+    PROGRAM_ENV=(HOME="$home" XDG_CONFIG_HOME="$WORK/config" XDG_CACHE_HOME="$WORK/cache"
+                 XDG_DATA_HOME="$WORK/data" TMPDIR="$WORK/tmp")
+
+    step start
+    start_program C.UTF-8 "/d:$PICS" /i:60
+    wait_main_window
+    expect_main 01-dawn.jpg "the first picture"
+
+    step folder-dialog-cancelled
+    xdotool key ctrl+o
+    poll 10 dialog_open "Choose a Directory" || fail "Ctrl+O opened no folder dialog"
+    xdotool key Escape
+    poll 5 dialog_closed || fail "Escape did not close the folder dialog"
+
+    step folder-dialog-chosen
+    xdotool key ctrl+o
+    poll 10 dialog_open "Choose a Directory" || fail "Ctrl+O opened no folder dialog"
+    xdotool type --delay 20 "$other"
+    xdotool key Return
+    poll 5 dialog_closed || fail "Return did not choose the folder"
+    poll 5 main_shows 01-dawn.jpg || fail "the chosen folder does not play"
+    [ "$(xdotool getwindowname "$WIN")" = Vistrel ] || fail "not back in the main window"
+
+    step about
+    xdotool key ctrl+a
+    poll 10 dialog_open "About Vistrel" || fail "Ctrl+A opened no About box"
+    xdotool key Return
+    poll 5 dialog_closed || fail "Return did not close the About box"
+
+    step guide
+    xdotool key ctrl+g
+    poll 10 guide_open || fail "Ctrl+G opened no Guide"
+    xdotool key Escape
+    poll 5 dialog_closed || fail "Escape did not close the Guide"
+
+    step bye-key
+    xdotool key ctrl+x
+    expect_exit 0 "Ctrl+X"
+
+    step nothing-written
+    local written
+    written=$(find "${folders[@]}" -mindepth 1 2>/dev/null)
+    [ -z "$written" ] || fail "the program wrote: $(echo $written)"
+    echo "   home and the XDG config, cache and data folders are still empty"
+}
+
+# DIALOG: the window of the program's that a dialog opened, by its title.
+dialog_open() { # dialog_open TITLE
+    DIALOG=$(xdotool search --onlyvisible --pid "$APP_PID" --name "^$1\$" 2>/dev/null | grep -vx "$WIN" | head -n1)
+    [ -n "$DIALOG" ]
+}
+guide_open() { dialog_open Vistrel; }
+dialog_closed() { ! xdotool getwindowname "$DIALOG" >/dev/null 2>&1 || ! xwininfo -id "$DIALOG" 2>/dev/null | grep -q IsViewable; }
 
 full_screen_alone() {
     running || fail "the program ended"
@@ -566,6 +774,9 @@ case "$CASE" in
     english) english ;;
     chinese) chinese ;;
     fullscreen) fullscreen ;;
+    heldkey) heldkey ;;
+    longscan) longscan ;;
+    writesnothing) writesnothing ;;
     *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "PASS: $CASE"

@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "guideform.h"
 #include "slideshow.h"
+#include "windowsfonts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
@@ -98,6 +100,8 @@ private slots:
     void guideText_data();
     void guideText();
     void guideWindow();
+    void guideLinesAsWritten();
+    void guideKeys();
     void aboutTexts_data();
     void aboutTexts();
     void aboutWindow();
@@ -177,6 +181,59 @@ void TestDialogs::guideWindow()
     QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QVERIFY(memo->verticalScrollBar()->isVisible());
     QCOMPARE(memo->verticalScrollBar()->value(), 0);
+}
+
+// Each line of the Guide is a paragraph its author ended by hand; with the
+// program's fonts every one fits the dialog's width, so none wraps and
+// leaves a word or two alone on the next line.
+void TestDialogs::guideLinesAsWritten()
+{
+    substituteWindowsFonts();
+    Program p(m_dir->path(), false);
+    GuideForm guide(p.show, &p.owner);
+    guide.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&guide));
+    QCOMPARE(guide.size(), QSize(688, 452));
+
+    const QPlainTextEdit *memo = guide.memo();
+    const qreal width = memo->viewport()->width() - 2 * memo->document()->documentMargin();
+    QStringList wrapped;
+    for (const QString &line : GuideForm::guideText().split(u'\n')) {
+        QTextLayout layout(line, memo->font());
+        layout.setTextOption(memo->document()->defaultTextOption());
+        layout.beginLayout();
+        int count = 0;
+        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+            row.setLineWidth(width);
+            ++count;
+        }
+        layout.endLayout();
+        if (count > 1)
+            wrapped << QStringLiteral("%1 px: %2").arg(QFontMetricsF(memo->font()).horizontalAdvance(line)).arg(line);
+    }
+    QVERIFY2(wrapped.isEmpty(), qPrintable(QStringLiteral("%1 px wide; wrapped:\n").arg(width) + wrapped.join(u'\n')));
+}
+
+// Ctrl+Home and Ctrl+End go to the ends of the text, as Home and End do.
+void TestDialogs::guideKeys()
+{
+    Program p(m_dir->path(), false);
+    GuideForm guide(p.show, &p.owner);
+    guide.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&guide));
+    QPlainTextEdit *memo = guide.memo();
+    const QScrollBar *bar = memo->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(memo, Qt::Key_End);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTest::keyClick(memo, Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(memo->isReadOnly());
 }
 
 void TestDialogs::aboutTexts_data()

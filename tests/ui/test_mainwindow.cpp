@@ -2,37 +2,23 @@
 // the slideshow's state reaches the widgets.
 
 #include "errorreport.h"
-#include "fullwindow.h"
 #include "intervalbox.h"
-#include "mainwindow.h"
-#include "picturepanel.h"
 #include "placement.h"
-#include "programwindows.h"
-#include "slideshow.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
 namespace {
-
-class FakePicture : public Picture
-{
-public:
-    QSize naturalSize() const override { return {400, 300}; }
-    void draw(QPainter &, const QRect &) const override {}
-};
-
-LoadResult fakeLoad(const QString &path)
-{
-    if (path.contains("bad"))
-        return LoadResult::failure("broken");
-    return {std::make_shared<FakePicture>(), {}};
-}
 
 void touch(const QString &path)
 {
@@ -40,22 +26,6 @@ void touch(const QString &path)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
-
-// The program's windows around one slideshow, wired as the program wires them.
-struct Program
-{
-    Slideshow show{fakeLoad};
-    ProgramWindows windows{show};
-    MainWindow &main = windows.mainWindow;
-    FullWindow &full = windows.fullWindow;
-
-    explicit Program(const QStringList &arguments)
-    {
-        full.setGeometry(0, 0, 1024, 768);
-        show.FormCreate(arguments, "/", false, {"/"});
-        show.Timer1Timer();
-    }
-};
 
 } // namespace
 
@@ -72,10 +42,14 @@ private slots:
     void intervalArrows();
     void panelClickTakesFocus();
     void resizeRefits();
+    void steadyPanel();
+    void longFirstScan_data();
+    void longFirstScan();
     void directoryBoxEnter();
     void folderDialog_data();
     void folderDialog();
     void languageReachesWidgets();
+    void qtTextsFollowLanguage();
     void fullScreenCaptions();
     void fullScreenCloseLeavesMode();
     void errorText_data();
@@ -190,6 +164,99 @@ void TestMainWindow::resizeRefits()
              placePicture(400, 300, p.main.picturePanel()->width(), p.main.picturePanel()->height()));
 }
 
+// The status line's text, its script or length, never moves the panel: a
+// picture does not jump when the next name is Chinese.
+void TestMainWindow::steadyPanel()
+{
+    const QString longName = QString(200, u'x') + ".jpg";
+    for (const QString &name : {QStringLiteral("维斯卓的照片.jpg"), longName})
+        touch(m_dir->filePath(name));
+    Program p({"/d:" + m_dir->path()});
+    p.show.PlayPause();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main));
+    const QRect window = p.main.geometry();
+    const QRect panel = p.main.picturePanel()->geometry();
+
+    const auto holds = [&](const char *what) {
+        QApplication::processEvents();
+        QVERIFY2(p.main.geometry() == window, what);
+        QVERIFY2(p.main.picturePanel()->geometry() == panel, what);
+    };
+    for (qsizetype i = 0; i < p.show.PicList().size(); ++i) {
+        p.show.Next();
+        holds(qPrintable(p.show.statusLine()));
+    }
+    p.show.InterfaceClick();
+    holds("Chinese interface");
+    p.show.Next();
+    holds("Chinese interface, next picture");
+}
+
+void TestMainWindow::longFirstScan_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<int>("pauseMs"); // before each directory is read
+    QTest::addColumn<bool>("shownDuringScan");
+    QTest::newRow("quick: nothing until the scan ends") << false << 0 << false;
+    QTest::newRow("slow: the main window, with progress") << false << 80 << true;
+    QTest::newRow("slow, full screen: the full-screen window, with progress") << true << 80 << true;
+}
+
+// A first scan that runs long shows the start mode's window with its
+// progress; when it ends, everything is as after a quick scan.
+void TestMainWindow::longFirstScan()
+{
+    QFETCH(bool, fullScreen);
+    QFETCH(int, pauseMs);
+    for (int i = 0; i < 12; ++i)
+        touch(m_dir->filePath(QStringLiteral("sub%1/p.jpg").arg(i)));
+    QStringList arguments{"/d:" + m_dir->path(), "/s"};
+    if (fullScreen)
+        arguments << "/f";
+    const auto startedWindows = [&](ProgramWindows &windows) {
+        windows.fullWindow.setGeometry(0, 0, 1024, 768);
+        windows.start(arguments, "/", false, {"/"});
+        // The start-up timer leaves the window of the mode alone.
+        QTRY_VERIFY(windows.mainWindow.isVisible() != fullScreen && windows.fullWindow.isVisible() == fullScreen);
+    };
+
+    Slideshow quickShow(fakeLoad);
+    ProgramWindows quick(quickShow);
+    startedWindows(quick);
+
+    Slideshow show(fakeLoad);
+    ProgramWindows windows(show);
+    QWidget *startWindow = fullScreen ? static_cast<QWidget *>(&windows.fullWindow) : &windows.mainWindow;
+    QWidget *otherWindow = fullScreen ? static_cast<QWidget *>(&windows.mainWindow) : &windows.fullWindow;
+    QStringList progress; // what the start window showed while the scan ran
+    bool otherShown = false;
+    show.setListingHook([&](const QString &) {
+        QThread::msleep(pauseMs);
+        otherShown = otherShown || otherWindow->isVisible();
+        if (startWindow->isVisible())
+            progress << (fullScreen ? windows.fullWindow.darkCaption()->text() : windows.mainWindow.statusLabel()->text());
+    });
+    startedWindows(windows);
+
+    QFETCH(bool, shownDuringScan);
+    QCOMPARE(!progress.isEmpty(), shownDuringScan);
+    QVERIFY(!otherShown);
+    if (shownDuringScan)
+        QVERIFY2(progress.last().startsWith("Reading "), qPrintable(progress.last()));
+
+    QCOMPARE(show.PicList(), quickShow.PicList());
+    QCOMPARE(show.CurrentIndex(), quickShow.CurrentIndex());
+    QCOMPARE(show.LastShown(), quickShow.LastShown());
+    QCOMPARE(show.Playing(), quickShow.Playing());
+    QCOMPARE(show.statusLine(), quickShow.statusLine());
+    QCOMPARE(show.fullCaption(), quickShow.fullCaption());
+    QCOMPARE(show.timerActive(), quickShow.timerActive());
+    QCOMPARE(show.timerInterval(), quickShow.timerInterval());
+    QCOMPARE(show.mainPictureRect(), quickShow.mainPictureRect());
+    QCOMPARE(show.fullPictureRect(), quickShow.fullPictureRect());
+    QCOMPARE(windows.mainWindow.statusLabel()->text(), quick.mainWindow.statusLabel()->text());
+}
+
 void TestMainWindow::directoryBoxEnter()
 {
     QTemporaryDir other;
@@ -271,6 +338,43 @@ void TestMainWindow::languageReachesWidgets()
     QCOMPARE(p.main.button("tbPlay")->toolTip(), QString());
     QVERIFY(p.main.button("tbNext")->icon().pixmap(80, 30).toImage() != englishFace);
     QVERIFY(p.main.statusLabel()->text().startsWith(QStringLiteral("欢迎使用")));
+}
+
+// Qt's own texts as a window opened now shows them: the folder dialog's
+// label, a key name of the menu's shortcuts, a dialog button.
+static QStringList qtTexts()
+{
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    return {dialog.labelText(QFileDialog::LookIn), QKeySequence(Qt::Key_Right).toString(QKeySequence::NativeText),
+            buttons.button(QDialogButtonBox::Cancel)->text()};
+}
+
+void TestMainWindow::qtTextsFollowLanguage()
+{
+    const QStringList english{"Look in:", "Right", "Cancel"};
+    Program p({"/d:" + m_dir->path()});
+    QCOMPARE(qtTexts(), english);
+
+    // Every switch, both ways, from the menu's Ctrl+I.
+    for (int round = 0; round < 2; ++round) {
+        p.show.InterfaceClick();
+        const QStringList chinese = qtTexts();
+        for (int i = 0; i < english.size(); ++i) {
+            QVERIFY2(chinese[i] != english[i], qPrintable(chinese[i]));
+            QVERIFY2(std::any_of(chinese[i].cbegin(), chinese[i].cend(), [](QChar c) { return c.unicode() >= 0x4e00; }),
+                     qPrintable(chinese[i]));
+        }
+        p.show.InterfaceClick();
+        QCOMPARE(qtTexts(), english);
+    }
+
+    // Started in Chinese: from the first window on.
+    Slideshow show(fakeLoad);
+    ProgramWindows windows(show);
+    show.FormCreate({"/d:" + m_dir->path()}, "/", true, {"/"});
+    QVERIFY(qtTexts() != english);
 }
 
 void TestMainWindow::fullScreenCaptions()

@@ -1,50 +1,13 @@
 // The popup menu and the keys, offscreen: what the menu shows in each state,
 // which keys are its shortcuts, and the keys the windows handle themselves.
 
-#include "fullwindow.h"
-#include "mainwindow.h"
-#include "picturepanel.h"
-#include "programwindows.h"
-#include "slideshow.h"
+#include "testprogram.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-class FakePicture : public Picture
-{
-public:
-    QSize naturalSize() const override { return {400, 300}; }
-    void draw(QPainter &, const QRect &) const override {}
-};
-
-LoadResult fakeLoad(const QString &)
-{
-    return {std::make_shared<FakePicture>(), {}};
-}
-
-struct Program
-{
-    Slideshow show{fakeLoad};
-    ProgramWindows windows{show};
-    MainWindow &main = windows.mainWindow;
-    FullWindow &full = windows.fullWindow;
-    PopupMenu &menu = windows.menu;
-
-    explicit Program(const QStringList &arguments)
-    {
-        full.setGeometry(0, 0, 1024, 768);
-        show.FormCreate(arguments, "/", false, {"/"});
-        show.Timer1Timer();
-    }
-    QWidget *panel() const { return main.picturePanel(); }
-};
-
-} // namespace
 
 class TestPopupMenu : public QObject
 {

@@ -1,0 +1,45 @@
+#pragma once
+
+// The program's windows around one slideshow of stand-in pictures, wired
+// as the program wires them, for the widget tests.
+
+#include "fullwindow.h"
+#include "mainwindow.h"
+#include "picturepanel.h"
+#include "programwindows.h"
+#include "slideshow.h"
+
+#include <memory>
+
+class FakePicture : public Picture
+{
+public:
+    QSize naturalSize() const override { return {400, 300}; }
+    void draw(QPainter &, const QRect &) const override {}
+};
+
+// Every file is a 400 x 300 picture, except those with "bad" in the path.
+inline LoadResult fakeLoad(const QString &path)
+{
+    if (path.contains(QLatin1String("bad")))
+        return LoadResult::failure("broken");
+    return {std::make_shared<FakePicture>(), {}};
+}
+
+struct Program
+{
+    Slideshow show{fakeLoad};
+    ProgramWindows windows{show};
+    MainWindow &main = windows.mainWindow;
+    FullWindow &full = windows.fullWindow;
+    PopupMenu &menu = windows.menu;
+
+    // Started as the program starts, on a 1024 x 768 screen.
+    explicit Program(const QStringList &arguments)
+    {
+        full.setGeometry(0, 0, 1024, 768);
+        show.FormCreate(arguments, "/", false, {"/"});
+        show.Timer1Timer();
+    }
+    QWidget *panel() const { return main.picturePanel(); }
+};
