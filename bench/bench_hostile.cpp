@@ -202,6 +202,17 @@ QByteArray withoutEnd(QByteArray jpeg)
     return jpeg;
 }
 
+// The header of a progressive JPEG, claiming side x side, with no data.
+QByteArray progressiveHeaderClaiming(int side)
+{
+    QByteArray jpeg = jpegOf({64, 48}, true);
+    const qsizetype sof = jpeg.indexOf("\xff\xc2");
+    qToBigEndian<quint16>(quint16(side), jpeg.data() + sof + 5);
+    qToBigEndian<quint16>(quint16(side), jpeg.data() + sof + 7);
+    const qsizetype sos = jpeg.indexOf("\xff\xda");
+    return jpeg.first(sos + 2 + qFromBigEndian<quint16>(jpeg.constData() + sos + 2));
+}
+
 // A progressive JPEG whose last scan comes again and again, up to just under
 // the decoder's cap of 500 scans: each repeat is a pass over the picture.
 QByteArray progressiveWithRepeatedScans(QSize size)
@@ -235,6 +246,9 @@ std::vector<Case> cases()
         {"EMF polygon near +-2^31 (1.8 KB)", "polygon.emf", [](const QString &p) { return write(p, emfPolygonOfAbsurdExtent()); }, false},
         {"EMF clip region near INT_MIN", "clip.emf", [](const QString &p) { return write(p, emfClipNearIntMin()); }, false},
         {"JPEG header claiming 65000x65000", "claim.jpg", [](const QString &p) { return write(p, flatGreyJpeg(65000, 65000, false)); }, false},
+        {"progressive header claiming 17000x17000", "pclaim.jpg",
+         [](const QString &p) { return write(p, progressiveHeaderClaiming(17000)); }, false,
+         progressiveAllowanceMib({17000, 17000})},
         {"complete 65000x65000 JPEG (16.5 MB)", "huge.jpg", [](const QString &p) { return write(p, flatGreyJpeg(65000, 65000, true)); }, true},
         {"1 KB RLE8 BMP claiming 17320x17320", "rle.bmp", [](const QString &p) { return write(p, rleClaimingHugeSize()); }, false},
         {"broken 1.2 GB BMP (sparse)", "broken.bmp", [](const QString &p) { return writeSparse(p, "BM", qint64(1200) << 20); }, false},

@@ -62,6 +62,11 @@ struct JpegSession
     qint64 delivered;
     qint64 byteLimit;
     bool inputEnded;
+    // A stream of several scans is read into libjpeg's coefficient buffers
+    // before any row comes out; where its data ran out, if that was within
+    // its first scan (in input block rows), or -1.
+    bool severalScans;
+    long endedInFirstScanAt;
 
     const CancelFlag *cancel;
     bool cancelled;
@@ -268,13 +273,40 @@ bool readHeader(JpegSession &s)
     return true;
 }
 
-// Step 5: start. A stream of several scans is read in whole here, into
-// libjpeg's own buffers, before the caller allocates the picture.
+// Step 5: start. A stream of several scans (progressive, or one scan a
+// component) is read in whole here, into libjpeg's coefficient buffers,
+// before the caller allocates the picture; the output then comes from
+// the last scan. The reading stops where the data ran out: the rest of
+// that scan adds nothing, and libjpeg would walk every block of it, zeroing
+// buffers that may be a gigabyte for a header of a few bytes.
 bool startDecompress(JpegSession &s)
 {
     if (setjmp(s.fatalError))
         return false;
+    s.severalScans = jpeg_has_multiple_scans(&s.cinfo);
+    s.endedInFirstScanAt = -1;
+    if (!s.severalScans) {
+        jpeg_start_decompress(&s.cinfo);
+        return true;
+    }
+    s.cinfo.buffered_image = TRUE;
     jpeg_start_decompress(&s.cinfo);
+    for (;;) {
+        if (s.cancel->cancelled())
+            stopCancelled(reinterpret_cast<j_common_ptr>(&s.cinfo));
+        if (s.cinfo.input_scan_number > MaxJpegScans) {
+            s.tooManyScans = true;
+            (*s.cinfo.err->error_exit)(reinterpret_cast<j_common_ptr>(&s.cinfo));
+        }
+        if (s.inputEnded) {
+            if (s.cinfo.input_scan_number <= 1)
+                s.endedInFirstScanAt = long(s.cinfo.input_iMCU_row);
+            break;
+        }
+        if (jpeg_consume_input(&s.cinfo) == JPEG_REACHED_EOI)
+            break;
+    }
+    jpeg_start_output(&s.cinfo, s.cinfo.input_scan_number);
     return true;
 }
 
@@ -299,12 +331,13 @@ void convertCmykToRgb(uchar *row, int width, bool inverted)
 // finish: read the rest of the stream, where a fatal error still fails the
 // picture (the byte limit bounds how far that reads).
 //
-// A single Huffman-coded scan that ran out of data leaves every block after
-// the end without coefficients: libjpeg fills them in as flat grey, one row
-// like the next. Once the rows reach well past where the data ended (the
-// decoder works up to two block rows ahead of its output, for upsampling),
-// the row just decoded is repeated for the rest rather than decoded again:
-// a header claiming a huge picture then costs nothing.
+// Blocks a stream gave no coefficients (a single Huffman-coded scan after
+// its data ran out, every block after the end of a first scan) come out as
+// flat grey, one row like the next. Once the rows reach well past where the
+// data ended (output lags the blocks by up to two block rows, for
+// upsampling and smoothing), the row just decoded is repeated for the rest
+// rather than decoded again: a header claiming a huge picture then costs
+// nothing.
 bool readRows(JpegSession &s, PictureRows *rows, int height)
 {
     if (setjmp(s.fatalError))
@@ -312,9 +345,9 @@ bool readRows(JpegSession &s, PictureRows *rows, int height)
 
     const bool cmyk = s.cinfo.out_color_space == JCS_CMYK;
     const int width = int(s.cinfo.output_width);
-    const bool flatAfterEnd = !jpeg_has_multiple_scans(&s.cinfo) && !s.cinfo.arith_code;
+    const bool flatAfterEnd = !s.severalScans && !s.cinfo.arith_code;
     const qint64 rowsPerBlockRow = qint64(s.cinfo.max_v_samp_factor) * s.cinfo.min_DCT_scaled_size;
-    qint64 flatFrom = -1;
+    qint64 flatFrom = s.endedInFirstScanAt >= 0 ? (s.endedInFirstScanAt + 4) * rowsPerBlockRow : -1;
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         if (s.cancel->cancelled())
             stopCancelled(reinterpret_cast<j_common_ptr>(&s.cinfo));
@@ -323,16 +356,19 @@ bool readRows(JpegSession &s, PictureRows *rows, int height)
             break; // a suspending source only
         if (cmyk)
             convertCmykToRgb(row, width, s.cinfo.saw_Adobe_marker);
-        if (flatAfterEnd && s.inputEnded) {
-            if (flatFrom < 0) {
-                flatFrom = qint64(s.cinfo.output_scanline) + 4 * rowsPerBlockRow;
-            } else if (s.cinfo.output_scanline >= flatFrom) {
-                // The stream has ended: there is nothing left for finishing to read.
-                rows->commit(height - rows->rowsDone());
-                return true;
-            }
+        if (flatAfterEnd && s.inputEnded && flatFrom < 0)
+            flatFrom = qint64(s.cinfo.output_scanline) + 4 * rowsPerBlockRow;
+        if (flatFrom >= 0 && s.cinfo.output_scanline > flatFrom) {
+            // The stream has ended: there is nothing left for finishing to read.
+            rows->commit(height - rows->rowsDone());
+            return true;
         }
         rows->commit(1);
+    }
+    if (s.severalScans) {
+        jpeg_finish_output(&s.cinfo);
+        if (s.inputEnded)
+            return true; // finishing would walk the rest of the scan
     }
     jpeg_finish_decompress(&s.cinfo);
     return true;

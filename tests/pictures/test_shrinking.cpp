@@ -91,12 +91,27 @@ QImage photo(QSize size)
     return image;
 }
 
-// The header of a baseline JPEG, up to where its entropy data would begin,
-// claiming another size.
+// The process's peak resident memory so far.
+qint64 peakResidentMib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    }
+    return 0;
+}
+
+// The header of a JPEG, up to where its entropy data would begin, claiming
+// another size.
 QByteArray jpegHeaderClaiming(const QByteArray &jpeg, int width, int height)
 {
     QByteArray header = jpeg;
-    const qsizetype sof = header.indexOf("\xff\xc0");
+    qsizetype sof = header.indexOf("\xff\xc0");
+    if (sof < 0)
+        sof = header.indexOf("\xff\xc2");
     qToBigEndian<quint16>(quint16(height), header.data() + sof + 5);
     qToBigEndian<quint16>(quint16(width), header.data() + sof + 7);
     const qsizetype sos = header.indexOf("\xff\xda");
@@ -115,6 +130,7 @@ private slots:
     void downscaleRowOrderAndRepeats();
     void downscaleAlpha();
 
+    void jpegClaimingHugeSizeHoldsTheScreen_data();
     void jpegClaimingHugeSizeHoldsTheScreen();
     void jpegEndingEarlyRepeatsOnlyGreyRows_data();
     void jpegEndingEarlyRepeatsOnlyGreyRows();
@@ -207,26 +223,47 @@ void TestShrinking::downscaleAlpha()
     QVERIFY(qAlpha(mostlyClear.pixel(19, 9)) > 0);
 }
 
+void TestShrinking::jpegClaimingHugeSizeHoldsTheScreen_data()
+{
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<int>("side");
+    // At 1/8 the baseline one would still be 8125 x 8125, a quarter of a
+    // gigabyte; the progressive one needs 870 MB of coefficients, which
+    // libjpeg would zero, block by block, for a header of 240 bytes.
+    QTest::newRow("baseline") << false << 65000;
+    QTest::newRow("progressive") << true << 17000;
+}
+
 void TestShrinking::jpegClaimingHugeSizeHoldsTheScreen()
 {
-    const QByteArray jpeg = jpegOf(photo(QSize(64, 48)), false);
+    QFETCH(bool, progressive);
+    QFETCH(int, side);
+    const QByteArray jpeg = jpegOf(photo(QSize(64, 48)), progressive);
     if (jpeg.isEmpty())
         QSKIP("no JPEG writer in this Qt");
-    // 134 bytes or so claiming 65000 x 65000: at 1/8 it would still be
-    // 8125 x 8125, a quarter of a gigabyte.
-    const JpegDecoded decoded = decodeJpegScaled(jpegHeaderClaiming(jpeg, 65000, 65000), QSize(1920, 1080));
+    const qint64 peakBefore = peakResidentMib();
+    const JpegDecoded decoded = decodeJpegScaled(jpegHeaderClaiming(jpeg, side, side), QSize(1920, 1080));
     QVERIFY2(decoded.ok(), qPrintable(decoded.error));
-    QCOMPARE(decoded.naturalSize, QSize(65000, 65000));
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's own bookkeeping grows with what is allocated
+    QVERIFY2(peakResidentMib() - peakBefore < 100, qPrintable(QString::number(peakResidentMib() - peakBefore)));
+#endif
+    QCOMPARE(decoded.naturalSize, QSize(side, side));
     QCOMPARE(decoded.image.size(), QSize(1080, 1080));
-    // No data at all: flat grey, as libjpeg fills it.
-    QCOMPARE(decoded.image.pixel(0, 0), decoded.image.pixel(1079, 1079));
+    // No data: flat grey, as libjpeg fills it (the first blocks may take
+    // something from the bits that pad the end).
+    QCOMPARE(decoded.image.pixel(0, 540), qRgb(128, 128, 128));
+    QCOMPARE(decoded.image.pixel(1079, 1079), qRgb(128, 128, 128));
 }
 
 void TestShrinking::jpegEndingEarlyRepeatsOnlyGreyRows_data()
 {
     QTest::addColumn<int>("percent");
-    for (const int percent : {3, 20, 55, 90})
-        QTest::addRow("cut at %d%%", percent) << percent;
+    QTest::addColumn<bool>("progressive");
+    for (const bool progressive : {false, true}) {
+        for (const int percent : {1, 3, 20, 55, 90})
+            QTest::addRow("%s, cut at %d%%", progressive ? "progressive" : "baseline", percent)
+                << percent << progressive;
+    }
 }
 
 // A stream that ends early is decoded only up to a little past its end,
@@ -235,7 +272,8 @@ void TestShrinking::jpegEndingEarlyRepeatsOnlyGreyRows_data()
 void TestShrinking::jpegEndingEarlyRepeatsOnlyGreyRows()
 {
     QFETCH(int, percent);
-    const QByteArray jpeg = jpegOf(photo(QSize(640, 480)), false);
+    QFETCH(bool, progressive);
+    const QByteArray jpeg = jpegOf(photo(QSize(640, 480)), progressive);
     if (jpeg.isEmpty())
         QSKIP("no JPEG writer in this Qt");
     const QByteArray cut = jpeg.first(jpeg.size() * percent / 100);
