@@ -135,6 +135,8 @@ DecodeResult decodeRows(const DibFormat &format, ByteSource &bits, QSize target,
     if (!rle && format.stride * format.height > bits.size() - bits.position())
         return DecodeResult::failure(QStringLiteral("the pixel data is cut short"));
 
+    if (cancel.cancelled())
+        return DecodeResult::failure(QStringLiteral("cancelled"));
     const QSize size(format.width, format.height);
     PictureRows rows(size, format.width, target, format.masks[3] != 0, !format.topDown);
     if (!rows.ok())

@@ -332,12 +332,18 @@ void convertCmykToRgb(uchar *row, int width, bool inverted)
 // picture (the byte limit bounds how far that reads).
 //
 // Blocks a stream gave no coefficients (a single Huffman-coded scan after
-// its data ran out, every block after the end of a first scan) come out as
-// flat grey, one row like the next. Once the rows reach well past where the
-// data ended (output lags the blocks by up to two block rows, for
-// upsampling and smoothing), the row just decoded is repeated for the rest
-// rather than decoded again: a header claiming a huge picture then costs
-// nothing.
+// its data ran out or a marker cut it short, every block after the end of
+// a first scan) come out as flat grey, one row like the next. Once the rows
+// reach well past where the data ended (output lags the blocks by up to two
+// block rows, for upsampling and smoothing), the row just decoded is
+// repeated for the rest rather than decoded again: a header claiming a huge
+// picture then costs nothing.
+//
+// A single scan has stopped taking data when two rows of blocks came out
+// without a byte read: every block costs at least two bits, and the
+// decoder holds no more than 64 bits ahead. Once stopped, it never takes
+// data again in this scan (only a restart marker could resume it, and
+// reading one is taking data).
 bool readRows(JpegSession &s, PictureRows *rows, int height)
 {
     if (setjmp(s.fatalError))
@@ -348,6 +354,9 @@ bool readRows(JpegSession &s, PictureRows *rows, int height)
     const bool flatAfterEnd = !s.severalScans && !s.cinfo.arith_code;
     const qint64 rowsPerBlockRow = qint64(s.cinfo.max_v_samp_factor) * s.cinfo.min_DCT_scaled_size;
     qint64 flatFrom = s.endedInFirstScanAt >= 0 ? (s.endedInFirstScanAt + 4) * rowsPerBlockRow : -1;
+    const bool stallShows = qint64(s.cinfo.MCUs_per_row) * s.cinfo.blocks_in_MCU >= 32;
+    qint64 taken = -1; // bytes the decoder had taken at the last block row
+    int stalledRows = 0;
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         if (s.cancel->cancelled())
             stopCancelled(reinterpret_cast<j_common_ptr>(&s.cinfo));
@@ -356,19 +365,35 @@ bool readRows(JpegSession &s, PictureRows *rows, int height)
             break; // a suspending source only
         if (cmyk)
             convertCmykToRgb(row, width, s.cinfo.saw_Adobe_marker);
-        if (flatAfterEnd && s.inputEnded && flatFrom < 0)
-            flatFrom = qint64(s.cinfo.output_scanline) + 4 * rowsPerBlockRow;
+        if (flatAfterEnd && flatFrom < 0 && s.cinfo.output_scanline % rowsPerBlockRow == 0) {
+            const qint64 now = s.delivered - qint64(s.source.bytes_in_buffer);
+            stalledRows = now == taken ? stalledRows + 1 : 0;
+            taken = now;
+            if (s.inputEnded || (stallShows && stalledRows >= 2))
+                flatFrom = qint64(s.cinfo.output_scanline) + 4 * rowsPerBlockRow;
+        }
         if (flatFrom >= 0 && s.cinfo.output_scanline > flatFrom) {
-            // The stream has ended: there is nothing left for finishing to read.
+            // The rest is this row again. A single scan's rows are skipped
+            // (libjpeg then only walks its blocks, which have no data) but
+            // the last, which is read: skipping to the very end would mark
+            // the stream ended, and finishing must still read the rest of
+            // it. Several scans have ended with their data.
             rows->commit(height - rows->rowsDone());
-            return true;
+            if (s.severalScans)
+                break;
+            const JDIMENSION left = s.cinfo.output_height - s.cinfo.output_scanline;
+            if (left > 1)
+                jpeg_skip_scanlines(&s.cinfo, left - 1);
+            row = reinterpret_cast<JSAMPROW>(rows->row());
+            jpeg_read_scanlines(&s.cinfo, &row, 1);
+            break;
         }
         rows->commit(1);
     }
     if (s.severalScans) {
-        jpeg_finish_output(&s.cinfo);
         if (s.inputEnded)
             return true; // finishing would walk the rest of the scan
+        jpeg_finish_output(&s.cinfo);
     }
     jpeg_finish_decompress(&s.cinfo);
     return true;

@@ -259,11 +259,14 @@ void TestShrinking::jpegEndingEarlyRepeatsOnlyGreyRows_data()
 {
     QTest::addColumn<int>("percent");
     QTest::addColumn<bool>("progressive");
+    QTest::addColumn<bool>("byMarker"); // a marker where the data goes on, instead of the end
     for (const bool progressive : {false, true}) {
         for (const int percent : {1, 3, 20, 55, 90})
             QTest::addRow("%s, cut at %d%%", progressive ? "progressive" : "baseline", percent)
-                << percent << progressive;
+                << percent << progressive << false;
     }
+    for (const int percent : {3, 40})
+        QTest::addRow("baseline, a marker at %d%%", percent) << percent << false << true;
 }
 
 // A stream that ends early is decoded only up to a little past its end,
@@ -273,10 +276,15 @@ void TestShrinking::jpegEndingEarlyRepeatsOnlyGreyRows()
 {
     QFETCH(int, percent);
     QFETCH(bool, progressive);
+    QFETCH(bool, byMarker);
     const QByteArray jpeg = jpegOf(photo(QSize(640, 480)), progressive);
     if (jpeg.isEmpty())
         QSKIP("no JPEG writer in this Qt");
-    const QByteArray cut = jpeg.first(jpeg.size() * percent / 100);
+    // A comment marker in the middle of the data stops the scan there; the
+    // rest of the data is then read as garbage before the end marker.
+    const qsizetype at = jpeg.size() * percent / 100;
+    const QByteArray cut = byMarker ? jpeg.first(at) + QByteArray("\xff\xfe\x00\x02", 4) + jpeg.sliced(at)
+                                    : jpeg.first(at);
     const QImage reference = QImage::fromData(cut, "JPEG").convertToFormat(QImage::Format_RGB32);
     QVERIFY(!reference.isNull());
     const DecodeResult ours = decodeJpeg(cut);
