@@ -3,7 +3,9 @@
 #include "corpus.h"
 
 #include "metafilepicture.h"
+#include "paintprobe.h"
 #include "pictureloader.h"
+#include "qpaintercanvas.h"
 
 #include <QFile>
 #include <QPainter>
@@ -200,6 +202,96 @@ void TestMetafile::hostileRecordsStayBounded()
     tall.picture->draw(painter, screen.rect());
 }
 
+namespace {
+
+// count points near the corners of the 32-bit plane, scattered the same
+// way every run, as x, y pairs.
+QList<qint32> farPoints(int count)
+{
+    QList<qint32> xy;
+    quint32 seed = 1;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 12;
+    };
+    for (int i = 0; i < 2 * count; ++i) {
+        const qint32 offset = qint32(next());
+        xy.append(next() & 1 ? 0x7FFFFFFF - offset : qint32(0x80000000) + offset);
+    }
+    return xy;
+}
+
+// A point-list record: bounds, count, points.
+QList<qint32> pointList(const QList<qint32> &xy)
+{
+    return QList<qint32>{0, 0, 0, 0, qint32(xy.size() / 2)} + xy;
+}
+
+} // namespace
+
+// Shapes, lines, clip paths, images and text that reach far past the
+// picture: whatever the rasteriser is handed stays near the target (the
+// rasteriser's time grows with the extent it walks: a polygon of 209
+// points near 2^31 took minutes).
+void TestMetafile::farGeometryIsCut_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+
+    const QList<qint32> far = farPoints(209);
+    QTest::newRow("polygon of 209 points near 2^31")
+        << EmfBuilder().add(PolyPolygon, QList<qint32>{0, 0, 0, 0, 1, 209, 209} + far).finish();
+    QTest::newRow("wide dashed pen")
+        << EmfBuilder()
+               .add(ExtCreatePen, {1, 0, 0, 0, 0, 0x10001, 50, 0, rgb(255, 0, 0), 0, 0})
+               .add(SelectObject, {1})
+               .add(Polyline, pointList(QList<qint32>{qint32(0x80000001), 500, 0x7FFFFFFF, 500} + far))
+               .finish();
+    QTest::newRow("clip path")
+        << EmfBuilder()
+               .add(BeginPath).add(Polygon, pointList(far)).add(EndPath)
+               .add(SelectClipPath, {5})
+               .add(Rectangle, {0, 0, 100, 100})
+               .finish();
+    // Turned a little, so that it is no rectangle on the target.
+    QTest::newRow("turned bitmap")
+        << EmfBuilder()
+               .add(SetWorldTransform, {floatBits(0.866f), floatBits(0.5f), floatBits(-0.5f), floatBits(0.866f), 0, 0})
+               .addRaw(StretchDiBits, stretchDiBitsBody(QRect(-1'250'000, -1'250'000, 2'500'000, 2'500'000)))
+               .finish();
+    QByteArray underlined = fontRecordBody(1, -100, QStringLiteral("Arial"));
+    underlined[25] = 1;
+    QTest::newRow("underlined text with far advances")
+        << EmfBuilder()
+               .addRaw(ExtCreateFontIndirectW, underlined)
+               .add(SelectObject, {1})
+               .addRaw(ExtTextOutW, textRecordBody(QPoint(10, 10), QStringLiteral("far"), {0x40000000, 0x40000000, 0}))
+               .finish();
+    // A one-unit box stretched onto the picture: 16-bit coordinates become
+    // millions of pixels.
+    QTest::newRow("wmf polygon magnified by its box")
+        << WmfBuilder().add(0x0324, {4, -32767, -32767, 32767, -30000, -30000, 32767, 1, 1}).finish(QRect(0, 0, 1, 1), 1);
+}
+
+void TestMetafile::farGeometryIsCut()
+{
+    QFETCH(QByteArray, contents);
+
+    const MetafileDocument document = readDocument(contents);
+    const QRectF target(0, 0, 400, 300);
+    PaintProbe probe(QSize(400, 300));
+    {
+        QPainter painter(&probe);
+        QPainterCanvas canvas(painter, document.frame, target);
+        MetafilePlayer player(document, canvas);
+        player.play();
+    }
+    QVERIFY(probe.calls() > 0);
+    const QRectF reach = probe.reach(), near = target.adjusted(-800, -800, 800, 800);
+    QVERIFY2(reach.left() >= near.left() && reach.right() <= near.right() && reach.top() >= near.top()
+                 && reach.bottom() <= near.bottom(),
+             qPrintable(QStringLiteral("reach %1,%2 %3x%4").arg(reach.x()).arg(reach.y()).arg(reach.width()).arg(reach.height())));
+}
+
 void TestMetafile::pixels()
 {
     // A red square filling the middle of a 100 x 100 unit frame, black
@@ -229,31 +321,33 @@ void TestMetafile::pixels()
     static_cast<const MetafilePicture *>(placeable.picture.get())->render(round);
     QCOMPARE(round.pixel(48, 48), qRgb(0, 0, 255));
     QCOMPARE(round.pixel(2, 2), qRgb(255, 255, 255));
+
+    // A triangle reaching far past the picture covers it, cut or not; two
+    // of them under the alternate fill rule cover it twice, which is bare.
+    const QList<qint32> triangle{-0x40000000, -0x40000000, 0x40000000, 0, -0x40000000, 0x40000000};
+    auto farFill = [&](int copies) {
+        QList<qint32> fields{0, 0, 0, 0, copies, 3 * copies};
+        for (int i = 0; i < copies; ++i)
+            fields.append(3);
+        for (int i = 0; i < copies; ++i)
+            fields += triangle;
+        const LoadResult loaded = loadMetafile(EmfBuilder()
+                                                   .add(CreateBrushIndirect, {1, 0, rgb(255, 0, 0), 0})
+                                                   .add(SelectObject, {1})
+                                                   .add(SelectObject, {NullPen})
+                                                   .add(PolyPolygon, fields)
+                                                   .finish());
+        QImage image(50, 50, QImage::Format_RGB32);
+        static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+        return image.pixel(25, 25);
+    };
+    QCOMPARE(farFill(1), qRgb(255, 0, 0));
+    QCOMPARE(farFill(2), qRgb(255, 255, 255));
 }
 
 void TestMetafile::bitmapRowsAndColours()
 {
-    // A 2 x 2 24-bit bottom-up DIB: bottom row red, green; top row blue, white.
-    QByteArray info;
-    for (const quint32 v : {40u, 2u, 2u})
-        appendLe32(info, v);
-    appendLe16(info, 1);
-    appendLe16(info, 24);
-    for (int i = 0; i < 6; ++i)
-        appendLe32(info, 0);
-    const QByteArray bits = QByteArray::fromHex("0000ff00ff000000" "ff0000ffffff0000");
-    QByteArray body;
-    for (const qint32 v : {0, 0, 0, 0, 0, 0, 0, 0, 2, 2}) // bounds, dest, source
-        appendLe32(body, quint32(v));
-    appendLe32(body, 80);                                 // header offset
-    appendLe32(body, quint32(info.size()));
-    appendLe32(body, quint32(80 + info.size()));          // bits offset
-    appendLe32(body, quint32(bits.size()));
-    appendLe32(body, 0);                                  // DIB_RGB_COLORS
-    appendLe32(body, 0x00CC0020);                         // SRCCOPY
-    appendLe32(body, 100);                                // destination size
-    appendLe32(body, 100);
-    body += info + bits;
+    const QByteArray body = stretchDiBitsBody(QRect(0, 0, 100, 100));
     const LoadResult loaded = loadMetafile(EmfBuilder().addRaw(StretchDiBits, body)
                                                .finish(QRect(QPoint(0, 0), QPoint(1000, 1000))));
     QVERIFY(loaded.ok());

@@ -44,6 +44,8 @@ private slots:
     void damagedRecordsAreCounted();
 
     void hostileRecordsStayBounded();
+    void farGeometryIsCut_data();
+    void farGeometryIsCut();
     void pixels();
     void bitmapRowsAndColours();
     void drawnAtEachSize();
@@ -62,11 +64,12 @@ inline qint32 floatBits(float value)
 // EMF record types and stock objects the tests use.
 enum : quint32 {
     SetWindowExtEx = 9, SetWindowOrgEx = 10, SetViewportExtEx = 11, SetViewportOrgEx = 12,
+    PolyPolygon = 8, Polygon = 3, Polyline = 4,
     SetMapMode = 17, SetBkMode = 18, SetTextAlign = 22, OffsetClipRgn = 26, MoveToEx = 27,
     ExcludeClipRect = 29, IntersectClipRect = 30, ScaleViewportExtEx = 31, SaveDc = 33,
     RestoreDc = 34, SetWorldTransform = 35, SelectObject = 37, CreatePen = 38,
     CreateBrushIndirect = 39, DeleteObject = 40, Rectangle = 43, LineTo = 54, ExtSelectClipRgn = 75,
-    ExtCreatePen = 95,
+    ExtCreatePen = 95, BeginPath = 59, EndPath = 60, SelectClipPath = 67,
     StretchDiBits = 81, ExtCreateFontIndirectW = 82, ExtTextOutW = 84,
 };
 inline constexpr qint32 NullPen = qint32(0x80000008), NullBrush = qint32(0x80000005);
@@ -83,13 +86,19 @@ struct Played
     PlayStats stats;
 };
 
-inline Played play(const QByteArray &file)
+inline MetafileDocument readDocument(const QByteArray &file)
 {
-    Played result;
     MetafileDocument document;
     const QString error = looksLikeEmf(file) ? readEmf(file, document) : readPlaceableWmf(file, 96, document);
     if (!error.isEmpty())
         qFatal("test metafile does not load: %s", qPrintable(error));
+    return document;
+}
+
+inline Played play(const QByteArray &file)
+{
+    Played result;
+    const MetafileDocument document = readDocument(file);
     MetafilePlayer player(document, result.canvas);
     player.play();
     result.stats = player.stats();
@@ -135,6 +144,32 @@ inline QByteArray textRecordBody(const QPoint &point, const QString &text, const
     for (const qint32 advance : dx)
         appendLe32(body, quint32(advance));
     return body;
+}
+
+// StretchDIBits of a 2 x 2 24-bit bottom-up DIB (bottom row red, green;
+// top row blue, white) onto destination.
+inline QByteArray stretchDiBitsBody(const QRect &destination)
+{
+    QByteArray info;
+    for (const quint32 v : {40u, 2u, 2u})
+        appendLe32(info, v);
+    appendLe16(info, 1);
+    appendLe16(info, 24);
+    for (int i = 0; i < 6; ++i)
+        appendLe32(info, 0);
+    const QByteArray bits = QByteArray::fromHex("0000ff00ff000000" "ff0000ffffff0000");
+    QByteArray body;
+    for (const qint32 v : {0, 0, 0, 0, destination.x(), destination.y(), 0, 0, 2, 2}) // bounds, dest, source
+        appendLe32(body, quint32(v));
+    appendLe32(body, 80);                                 // header offset
+    appendLe32(body, quint32(info.size()));
+    appendLe32(body, quint32(80 + info.size()));          // bits offset
+    appendLe32(body, quint32(bits.size()));
+    appendLe32(body, 0);                                  // DIB_RGB_COLORS
+    appendLe32(body, 0x00CC0020);                         // SRCCOPY
+    appendLe32(body, quint32(destination.width()));
+    appendLe32(body, quint32(destination.height()));
+    return body + info + bits;
 }
 
 inline QByteArray rectRegion(const QRect &rect)
