@@ -246,15 +246,24 @@ void TestMetafile::clipCombination_data()
     QTest::newRow("restored with the saved state")
         << fillAfter(EmfBuilder().add(SaveDc).add(IntersectClipRect, {0, 0, 100, 100}).add(RestoreDc, {-1}))
         << true << false << QRectF();
-    QByteArray select;
-    appendLe32(select, 32 + 16);
-    appendLe32(select, 5); // RGN_COPY
-    select += rectRegion(QRect(10, 10, 20, 20));
+    auto selectRegion = [](qint32 left, qint32 top, qint32 right, qint32 bottom) {
+        QByteArray select;
+        appendLe32(select, 32 + 16);
+        appendLe32(select, 5); // RGN_COPY
+        return select + rectRegion(left, top, right, bottom);
+    };
     QByteArray reset;
     appendLe32(reset, 0);
     appendLe32(reset, 5);
     QTest::newRow("region copied")
-        << fillAfter(EmfBuilder().addRaw(ExtSelectClipRgn, select)) << false << false << QRectF(10, 10, 20, 20);
+        << fillAfter(EmfBuilder().addRaw(ExtSelectClipRgn, selectRegion(10, 10, 30, 30))) << false << false
+        << QRectF(10, 10, 20, 20);
+    // Edges at the ends of the 32-bit range are pulled in (widths formed
+    // from them would overflow).
+    const qreal limit = 1 << 25;
+    QTest::newRow("region of the whole 32-bit plane")
+        << fillAfter(EmfBuilder().addRaw(ExtSelectClipRgn, selectRegion(INT_MIN, INT_MIN, INT_MAX, INT_MAX)))
+        << false << false << QRectF(-limit, -limit, 2 * limit, 2 * limit);
     QTest::newRow("empty region copied resets")
         << fillAfter(EmfBuilder().add(IntersectClipRect, {0, 0, 100, 100}).addRaw(ExtSelectClipRgn, reset))
         << true << false << QRectF();

@@ -172,13 +172,14 @@ inline QByteArray stretchDiBitsBody(const QRect &destination)
     return body + info + bits;
 }
 
-inline QByteArray rectRegion(const QRect &rect)
+// RGNDATA of one rectangle: its edges, right and bottom outside it.
+inline QByteArray rectRegion(qint32 left, qint32 top, qint32 right, qint32 bottom)
 {
     QByteArray data;
     for (const quint32 v : {32u, 1u, 1u, 16u})
         appendLe32(data, v);
     for (int round = 0; round < 2; ++round) {
-        for (const int v : {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1})
+        for (const qint32 v : {left, top, right, bottom})
             appendLe32(data, quint32(v));
     }
     return data;

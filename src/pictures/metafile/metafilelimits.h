@@ -40,6 +40,11 @@ constexpr qreal MaxPenWidthPerPictureSide = 4.0;
 // regions: far past any drawing, still exact in QRegion's integers.
 constexpr qreal MaxDrawingCoordinate = 1 << 21;
 
+// Region rectangles are integers: their edges are kept within this many
+// device units of the origin (at the region's finer scale, see
+// ClipRegion), where widths and sums of edges still fit an int.
+constexpr qint32 MaxRegionCoordinate = 1 << 25;
+
 // Dashes in one stroke; a pattern that would repeat more often along the
 // line is drawn solid (from afar a fine dash pattern looks solid anyway).
 constexpr qreal MaxDashesPerStroke = 20'000;

@@ -201,7 +201,7 @@ void MetafilePlayer::textOut(const TextOutput &output)
     if (font.width != 0) {
         const qreal average = QFontMetricsF(qfont).averageCharWidth() * unit;
         if (average > 0)
-            run.xScale = qBound<qreal>(0.05, std::abs(font.width) * alongX / average, 20);
+            run.xScale = qBound<qreal>(0.05, std::abs(qreal(font.width)) * alongX / average, 20);
     }
 
     // Pen positions: the file's own advances where it gives them, else the

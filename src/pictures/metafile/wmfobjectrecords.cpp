@@ -128,7 +128,7 @@ GdiRegion region(MetafilePlayer &player, const RecordData &record)
         result.path.addRect(bounds.normalized());
         return result;
     }
-    QRegion area;
+    QList<QRect> rects;
     qint64 at = base + 22;
     for (int s = 0; s < scans && !record.bad(); ++s) {
         const int count = record.u16(at);
@@ -137,11 +137,11 @@ GdiRegion region(MetafilePlayer &player, const RecordData &record)
             break;
         for (int i = 0; i + 1 < count; i += 2) {
             const int left = record.u16(at + 6 + 2 * i), right = record.u16(at + 8 + 2 * i);
-            area += QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).normalized();
+            rects.append(regionRect(left, top, right, bottom));
         }
         at += 8 + 2 * qint64(count);
     }
-    result.path.addRegion(area);
+    result.path.addRegion(regionFromRects(rects));
     return result;
 }
 
