@@ -144,6 +144,31 @@ void TestMetafile::naturalSize()
     QCOMPARE(result.picture->naturalSize(), size);
 }
 
+void TestMetafile::declaredBytes_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<qint64>("bytes");
+
+    QByteArray emf = EmfBuilder().add(Rectangle, {0, 0, 10, 10}).finish();
+    qToLittleEndian<quint32>(1234, emf.data() + 48);
+    QTest::newRow("emf") << emf.left(MetafileHeadBytes) << qint64(1234);
+    const QByteArray wmf = WmfBuilder().add(0x041B, {10, 10, 0, 0}).finish(QRect(0, 0, 100, 100), 1440);
+    QTest::newRow("placeable wmf") << wmf.left(MetafileHeadBytes) << qint64(wmf.size());
+    QByteArray flipped = wmf;
+    flipped[20] = char(flipped[20] ^ 0x01);
+    QTest::newRow("placeable wmf, checksum flipped") << flipped.left(MetafileHeadBytes) << qint64(-1);
+    QTest::newRow("plain wmf") << wmf.mid(22, MetafileHeadBytes) << qint64(-1);
+    QTest::newRow("placeable wmf cut in its header") << wmf.left(30) << qint64(-1);
+    QTest::newRow("emf cut in its header") << emf.left(60) << qint64(-1);
+}
+
+void TestMetafile::declaredBytes()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(qint64, bytes);
+    QCOMPARE(metafileDeclaredBytes(head), bytes);
+}
+
 // Records asking for absurd amounts of work: each must be refused or cut
 // down so that drawing the file ends at once and within its memory caps.
 void TestMetafile::hostileRecordsStayBounded()
@@ -381,6 +406,55 @@ void TestMetafile::drawnAtEachSize()
         QCOMPARE(canvas.pixel(10 + size.width() - 1, midY), qRgb(255, 255, 255));
         QCOMPARE(canvas.pixel(10 + size.width(), midY), QColor(Qt::gray).rgb());
     }
+}
+
+// Another thread's cancel flag: a load fails, a playing stops within the
+// record being played, and a cancelled preparation keeps no drawing.
+void TestMetafile::cancelled()
+{
+    EmfBuilder builder;
+    builder.add(SelectObject, {NullPen});
+    for (int i = 0; i < 10; ++i)
+        builder.add(Rectangle, {0, 10 * i, 1000, 10 * i + 10});
+    const QByteArray emf = builder.finish();
+    const QByteArray wmf = WmfBuilder().add(0x041B, {10, 10, 0, 0}).finish(QRect(0, 0, 100, 100), 1440);
+
+    CancelFlag set;
+    set.cancel();
+    QVERIFY(!loadMetafile(emf, 96, set).ok());
+    QVERIFY(!loadMetafile(wmf, 96, set).ok());
+    QVERIFY(loadMetafile(wmf, 96, CancelFlag::never()).ok());
+
+    struct CancellingCanvas : RecordingCanvas
+    {
+        CancelFlag flag;
+        void fillPath(const QPainterPath &path, const CanvasBrush &brush) override
+        {
+            RecordingCanvas::fillPath(path, brush);
+            if (callsOf(CanvasCall::Fill).size() == 3)
+                flag.cancel();
+        }
+    } canvas;
+    const MetafileDocument document = readDocument(emf);
+    MetafilePlayer player(document, canvas, canvas.flag);
+    player.play();
+    QCOMPARE(canvas.callsOf(CanvasCall::Fill).size(), 3);
+    QCOMPARE(player.stats().played, 4);
+    QVERIFY(player.stats().cancelled);
+
+    // Cancelled before a record is played, the preparation would be a
+    // white picture; the next drawing at that size plays it whole instead.
+    const LoadResult black = loadMetafile(EmfBuilder()
+                                              .add(SelectObject, {qint32(0x80000004)}) // BLACK_BRUSH
+                                              .add(Rectangle, {0, 0, 1000, 1000})
+                                              .finish(QRect(QPoint(0, 0), QPoint(1000, 1000))));
+    QVERIFY(black.ok());
+    black.picture->prepare(QSize(40, 40), set);
+    QImage image(40, 40, QImage::Format_RGB32);
+    QPainter painter(&image);
+    black.picture->draw(painter, image.rect());
+    painter.end();
+    QCOMPARE(image.pixel(20, 20), qRgb(0, 0, 0));
 }
 
 QTEST_MAIN(TestMetafile)

@@ -28,6 +28,8 @@ private slots:
     void loadingRules();
     void naturalSize_data();
     void naturalSize();
+    void declaredBytes_data();
+    void declaredBytes();
 
     void mappingModes_data();
     void mappingModes();
@@ -49,6 +51,7 @@ private slots:
     void pixels();
     void bitmapRowsAndColours();
     void drawnAtEachSize();
+    void cancelled();
 
 private:
     QMap<QString, QPair<int, int>> m_corpusOutcomes;

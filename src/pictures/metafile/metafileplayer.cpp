@@ -66,8 +66,8 @@ Qt::BrushStyle hatchStyle(quint32 hatch)
 
 } // namespace
 
-MetafilePlayer::MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas)
-    : m_document(document), m_canvas(canvas), m_pointsLeft(MaxPointsPerPlay),
+MetafilePlayer::MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas, const CancelFlag &cancel)
+    : m_document(document), m_canvas(canvas), m_cancel(cancel), m_pointsLeft(MaxPointsPerPlay),
       m_bitmapPixelsLeft(MaxBitmapPixelsPerPlay), m_charactersLeft(MaxCharactersPerPlay)
 {
     m_objects.resize(qBound<quint32>(1, document.handles, MaxObjectHandles));
@@ -90,6 +90,10 @@ void MetafilePlayer::play()
     for (const MetaRecord &record : m_document.records) {
         if (m_stats.truncated)
             break;
+        if (m_cancel.cancelled()) {
+            m_stats.cancelled = true;
+            break;
+        }
         const RecordData bytes(data.sliced(record.offset, record.size));
         if (emf)
             playEmfRecord(*this, record.type, bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cancelflag.h"
 #include "dcstate.h"
 #include "gdicanvas.h"
 #include "metafiledocument.h"
@@ -17,6 +18,7 @@ struct PlayStats
     int skipped = 0;     // damaged records stepped over
     int unsupported = 0; // records of a kind we do not draw
     bool truncated = false; // a per-play cap stopped the drawing
+    bool cancelled = false; // the cancel flag stopped it
 };
 
 // A text output request in the file's terms (logical units).
@@ -36,7 +38,9 @@ struct TextOutput
 class MetafilePlayer
 {
 public:
-    MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas);
+    // cancel is looked at before each record: once set, playing stops.
+    MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas,
+                   const CancelFlag &cancel = CancelFlag::never());
 
     void play();
     const PlayStats &stats() const { return m_stats; }
@@ -148,6 +152,7 @@ private:
 
     const MetafileDocument &m_document;
     GdiCanvas &m_canvas;
+    const CancelFlag &m_cancel;
     DcState m_state;
     DcStack m_stack;
     QList<GdiObject> m_objects;
