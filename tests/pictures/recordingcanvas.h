@@ -11,6 +11,8 @@ struct CanvasCall
     enum Kind { Fill, Stroke, Text, Image, Clip, Mode };
     Kind kind = Fill;
     QRectF bounds;       // device units: the path's, the text origin's, the image's
+    QPainterPath path;   // fills and strokes
+    QList<QPointF> glyphs; // text: each glyph's pen position (along, below the baseline)
     QColor colour;       // fill, pen or text colour
     qreal penWidth = 0;
     QList<qreal> dashes;
@@ -59,6 +61,7 @@ public:
         CanvasCall call;
         call.kind = CanvasCall::Fill;
         call.bounds = path.boundingRect();
+        call.path = path;
         call.colour = brush.colour;
         call.fillRule = path.fillRule();
         calls.append(call);
@@ -68,6 +71,7 @@ public:
         CanvasCall call;
         call.kind = CanvasCall::Stroke;
         call.bounds = path.boundingRect();
+        call.path = path;
         call.colour = pen.colour;
         call.penWidth = pen.width;
         call.dashes = pen.dashes;
@@ -82,6 +86,8 @@ public:
         call.text = run.text;
         call.textHeight = run.pixelSize;
         call.textAngle = run.angle;
+        for (qsizetype i = 0; i < run.positions.size(); ++i)
+            call.glyphs.append(QPointF(run.positions[i], i < run.rises.size() ? run.rises[i] : 0));
         calls.append(call);
     }
     void drawImage(const QImage &, const QRectF &, const QRectF &target, const QTransform &toDevice) override

@@ -41,6 +41,10 @@ private slots:
     void textAlignment_data();
     void textAlignment();
     void textUpdatesCurrentPosition();
+    void textRises_data();
+    void textRises();
+    void bezierToFigures_data();
+    void bezierToFigures();
     void clipCombination_data();
     void clipCombination();
     void damagedRecordsAreCounted();
@@ -72,6 +76,7 @@ enum : quint32 {
     ExcludeClipRect = 29, IntersectClipRect = 30, ScaleViewportExtEx = 31, SaveDc = 33,
     RestoreDc = 34, SetWorldTransform = 35, SelectObject = 37, CreatePen = 38,
     CreateBrushIndirect = 39, DeleteObject = 40, Rectangle = 43, LineTo = 54, ExtSelectClipRgn = 75,
+    PolyBezierTo = 5, CloseFigure = 61, StrokePath = 64,
     ExtCreatePen = 95, BeginPath = 59, EndPath = 60, SelectClipPath = 67,
     StretchDiBits = 81, ExtCreateFontIndirectW = 82, ExtTextOutW = 84,
 };

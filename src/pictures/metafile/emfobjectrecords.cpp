@@ -144,10 +144,15 @@ void playText(MetafilePlayer &player, const RecordData &record, qint64 offset, b
         // Double-byte text gives one advance a byte: the character's is
         // the sum of its bytes'.
         text.dx.reserve(count);
-        for (quint32 i = 0; i < count; ++i)
+        for (quint32 i = 0; i < count; ++i) {
             text.dx.append(record.i32(dxOffset + qint64(i) * 4 * step));
-        if (!wide && text.text.size() < qsizetype(count))
+            if (step == 2)
+                text.dy.append(record.i32(dxOffset + qint64(i) * 8 + 4));
+        }
+        if (!wide && text.text.size() < qsizetype(count)) {
             text.dx = mergeDoubleByteAdvances(record.bytes(stringOffset, count), text.dx);
+            text.dy = mergeDoubleByteAdvances(record.bytes(stringOffset, count), text.dy);
+        }
         if (text.dx.size() != text.text.size())
             text.dx.clear();
     }

@@ -50,6 +50,7 @@ struct TextRun
     QRawFont rawFont;        // at pixelSize
     QList<quint32> glyphs;   // one a character; 0 where rawFont has none
     QList<qreal> positions;  // one a character, along the baseline
+    QList<qreal> rises;      // one a character, below the baseline (negative: above); may be empty
     qreal width = 0;         // advance of the whole string
     qreal pixelSize = 0;     // em height, device units
     qreal xScale = 1;        // horizontal stretch of the glyphs

@@ -27,6 +27,7 @@ struct TextOutput
     QPointF reference;
     QString text;
     QList<qreal> dx;     // advance of each character, logical units; may be empty
+    QList<qreal> dy;     // with ETO_PDY: the rise after each character, logical units
     quint32 options = 0; // ETO_*
     QRectF rect;         // for ETO_OPAQUE / ETO_CLIPPED
 };

@@ -186,7 +186,8 @@ void QPainterCanvas::strokePath(const QPainterPath &path, const CanvasPen &pen)
 void QPainterCanvas::drawText(const TextRun &run)
 {
     const qsizetype count = run.text.size();
-    if (count == 0 || run.positions.size() != count || run.glyphs.size() != count)
+    if (count == 0 || run.positions.size() != count || run.glyphs.size() != count
+        || (!run.rises.isEmpty() && run.rises.size() != count))
         return;
     const QTransform line = QTransform::fromScale(run.xScale, 1) * QTransform().rotate(-run.angle)
                             * QTransform::fromTranslate(run.origin.x(), run.origin.y()) * m_base;
@@ -204,7 +205,9 @@ void QPainterCanvas::drawText(const TextRun &run)
     // A glyph whose pen position is further from the target than two ems
     // draws nothing on it.
     const QRectF near = pixelArea(2 * std::max(across, down) + CutMargin);
-    auto placed = [&](qsizetype i) { return QPointF(run.positions[i] / run.xScale, 0); };
+    auto placed = [&](qsizetype i) {
+        return QPointF(run.positions[i] / run.xScale, run.rises.isEmpty() ? 0 : run.rises[i]);
+    };
     auto nearTarget = [&](qsizetype i) { return near.contains(line.map(placed(i))); };
 
     QRawFont raw = run.rawFont;

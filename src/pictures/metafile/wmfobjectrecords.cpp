@@ -20,7 +20,7 @@ enum WmfRecord : quint16 {
 };
 
 constexpr quint32 SrcCopy = 0x00CC0020;
-constexpr quint16 EtoOpaque = 0x2, EtoClipped = 0x4;
+constexpr quint16 EtoOpaque = 0x2, EtoClipped = 0x4, EtoPdy = 0x2000;
 
 qint16 p(const RecordData &record, int i)
 {
@@ -166,11 +166,18 @@ void playText(MetafilePlayer &player, quint16 function, const RecordData &record
         const QByteArrayView bytes = record.bytes(at, length);
         text.text = decodeCharSetText(bytes, charSet);
         at += (length + 1) & ~1;
-        if (record.has(at, length, 2) && !record.bad()) {
-            for (int i = 0; i < length; ++i)
-                text.dx.append(record.i16(at + 2 * i));
-            if (text.text.size() < length)
+        // With ETO_PDY the advances come in pairs: across, then up.
+        const int step = text.options & EtoPdy ? 2 : 1;
+        if (record.has(at, qint64(length) * step, 2) && !record.bad()) {
+            for (int i = 0; i < length; ++i) {
+                text.dx.append(record.i16(at + 2 * qint64(i) * step));
+                if (step == 2)
+                    text.dy.append(record.i16(at + 4 * qint64(i) + 2));
+            }
+            if (text.text.size() < length) {
                 text.dx = mergeDoubleByteAdvances(bytes, text.dx);
+                text.dy = mergeDoubleByteAdvances(bytes, text.dy);
+            }
             if (text.dx.size() != text.text.size())
                 text.dx.clear();
         }
