@@ -8,7 +8,7 @@
 // the player did rather than which pixels came out.
 struct CanvasCall
 {
-    enum Kind { Fill, Stroke, Text, Image, Clip, Mode };
+    enum Kind { Fill, Stroke, Text, Image, Clip, Mode, Quality };
     Kind kind = Fill;
     QRectF bounds;       // device units: the path's, the text origin's, the image's
     QPainterPath path;   // fills and strokes
@@ -21,6 +21,7 @@ struct CanvasCall
     qreal textAngle = 0;
     bool clipNone = false;
     bool clipRect = false;
+    bool antialias = true;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     Qt::FillRule fillRule = Qt::OddEvenFill;
 };
@@ -54,6 +55,13 @@ public:
         CanvasCall call;
         call.kind = CanvasCall::Mode;
         call.mode = mode;
+        calls.append(call);
+    }
+    void setQuality(bool antialias, bool) override
+    {
+        CanvasCall call;
+        call.kind = CanvasCall::Quality;
+        call.antialias = antialias;
         calls.append(call);
     }
     void fillPath(const QPainterPath &path, const CanvasBrush &brush) override

@@ -185,6 +185,9 @@ void ClipRegion::combineRegion(const QRegion &scaled, RegionMode mode)
     case RegionMode::Diff:
         m_region = current.subtracted(scaled);
         break;
+    case RegionMode::Complement:
+        m_region = scaled.subtracted(current);
+        break;
     }
     m_kind = Kind::Region;
     m_rect = QRectF();
@@ -253,6 +256,9 @@ void ClipRegion::combinePath(const QPainterPath &area, RegionMode mode)
     }
     case RegionMode::Diff:
         setPath(path().subtracted(area));
+        return;
+    case RegionMode::Complement:
+        setPath(area.subtracted(path()));
         return;
     }
 }

@@ -18,7 +18,8 @@ QRect regionRect(qint64 left, qint64 top, qint64 right, qint64 bottom);
 QRegion regionFromRects(QList<QRect> rects);
 
 // GDI region combination modes (RGN_*), as clip records name them.
-enum class RegionMode { And = 1, Or = 2, Xor = 3, Diff = 4, Copy = 5 };
+// Complement (the new area less the current one) is GDI+'s.
+enum class RegionMode { And = 1, Or = 2, Xor = 3, Diff = 4, Copy = 5, Complement = 6 };
 
 // The clip region of a device context, in device units. "None" is GDI's
 // absent clip region: everything is drawn. Most clips are rectangles, or

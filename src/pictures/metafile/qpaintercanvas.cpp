@@ -100,7 +100,46 @@ void QPainterCanvas::setCompositionMode(QPainter::CompositionMode mode)
 {
     m_painter.setCompositionMode(mode);
     // Blended edges under XOR and the like leave seams where GDI leaves none.
-    m_painter.setRenderHint(QPainter::Antialiasing, !isRasterOp(mode));
+    m_painter.setRenderHint(QPainter::Antialiasing, m_antialias && !isRasterOp(mode));
+}
+
+void QPainterCanvas::setQuality(bool antialias, bool smoothImages)
+{
+    m_antialias = antialias;
+    m_painter.setRenderHint(QPainter::Antialiasing, antialias && !isRasterOp(m_painter.compositionMode()));
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothImages);
+}
+
+QBrush QPainterCanvas::qbrush(const CanvasBrush &brush) const
+{
+    QBrush result(brush.colour);
+    switch (brush.style) {
+    case Qt::SolidPattern:
+        break;
+    case Qt::TexturePattern:
+        result = QBrush(brush.texture);
+        result.setTransform(brush.pixelPattern ? m_inverse
+                                               : QTransform::fromTranslate(brush.origin.x(), brush.origin.y()) * brush.transform);
+        break;
+    case Qt::LinearGradientPattern:
+    case Qt::RadialGradientPattern: {
+        QLinearGradient linear(brush.start, brush.end);
+        QRadialGradient radial(brush.start, brush.radius);
+        QGradient &gradient = brush.style == Qt::LinearGradientPattern ? static_cast<QGradient &>(linear)
+                                                                        : static_cast<QGradient &>(radial);
+        gradient.setStops(brush.stops);
+        gradient.setSpread(brush.spread);
+        result = QBrush(gradient);
+        result.setTransform(brush.transform);
+        break;
+    }
+    default:
+        // Hatches keep their spacing in output pixels, as on a screen.
+        result.setStyle(brush.style);
+        result.setTransform(m_inverse);
+        break;
+    }
+    return result;
 }
 
 void QPainterCanvas::fillPath(const QPainterPath &path, const CanvasBrush &brush)
@@ -117,34 +156,16 @@ void QPainterCanvas::fillPath(const QPainterPath &path, const CanvasBrush &brush
     const QPainterPath visible = visibleFill(path);
     if (visible.isEmpty())
         return;
-    QBrush qbrush(brush.colour);
-    switch (brush.style) {
-    case Qt::SolidPattern:
-        break;
-    case Qt::TexturePattern:
-        qbrush = QBrush(brush.texture);
-        qbrush.setTransform(QTransform::fromTranslate(brush.origin.x(), brush.origin.y()));
-        break;
-    case Qt::LinearGradientPattern: {
-        QLinearGradient gradient(brush.start, brush.end);
-        gradient.setStops(brush.stops);
-        qbrush = QBrush(gradient);
-        break;
-    }
-    default:
-        // Hatches keep their spacing in output pixels, as on a screen.
-        if (brush.hatchBackground.isValid())
-            fillVisible(visible, brush.hatchBackground);
-        qbrush.setStyle(brush.style);
-        qbrush.setTransform(m_inverse);
-        break;
-    }
-    fillVisible(visible, qbrush);
+    if (brush.hatchBackground.isValid())
+        fillVisible(visible, brush.hatchBackground);
+    fillVisible(visible, qbrush(brush));
 }
 
 void QPainterCanvas::strokePath(const QPainterPath &path, const CanvasPen &pen)
 {
     QPen qpen(pen.colour);
+    if (pen.brush)
+        qpen.setBrush(qbrush(*pen.brush));
     const qreal outputWidth = pen.width * m_scale;
     const bool cosmetic = outputWidth < 1;
     qreal pixels = 1;
@@ -177,8 +198,10 @@ void QPainterCanvas::strokePath(const QPainterPath &path, const CanvasPen &pen)
             patternWidths += pattern.last();
         }
         const qreal lengthPixels = visible.length() * m_scale;
-        if (lengthPixels < MaxDashesPerStroke * patternWidths * pixels)
+        if (lengthPixels < MaxDashesPerStroke * patternWidths * pixels) {
             qpen.setDashPattern(pattern);
+            qpen.setDashOffset(pen.dashOffset / std::max<qreal>(unit, 1e-6));
+        }
     }
     m_painter.strokePath(visible, qpen);
 }

@@ -16,6 +16,7 @@ public:
 
     void setClip(const ClipRegion &clip) override;
     void setCompositionMode(QPainter::CompositionMode mode) override;
+    void setQuality(bool antialias, bool smoothImages) override;
     void fillPath(const QPainterPath &path, const CanvasBrush &brush) override;
     void strokePath(const QPainterPath &path, const CanvasPen &pen) override;
     void drawText(const TextRun &run) override;
@@ -34,6 +35,7 @@ private:
     QPainterPath visibleStroke(const QPainterPath &path, qreal reach) const;
     // Fills a device-unit path that visibleFill has already cut.
     void fillVisible(const QPainterPath &path, const QBrush &brush);
+    QBrush qbrush(const CanvasBrush &brush) const;
 
     QPainter &m_painter;
     QTransform m_base;     // device units to target pixels
@@ -41,4 +43,5 @@ private:
     qreal m_scale;         // target pixels a device unit
     qreal m_targetSide;    // the target's larger side, pixels
     QRectF m_target;
+    bool m_antialias = true;
 };
