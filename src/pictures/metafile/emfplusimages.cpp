@@ -120,12 +120,38 @@ QImage decodePixels(EmfPlusReader &r, qint32 width, qint32 height, qint32 stride
     return image;
 }
 
+// Some writers cut an embedded WMF a few bytes short, inside its last
+// record (a bitmap's last row): the record is completed with zeros.
+void completeLastWmfRecord(QByteArray &bytes)
+{
+    constexpr qint64 FirstRecord = 22 + 18;
+    constexpr qint64 MaxMissing = 4096;
+    qint64 at = FirstRecord;
+    while (at + 6 <= bytes.size()) {
+        const qint64 size = 2 * qint64(RecordData(bytes).u32(at));
+        if (size < 6)
+            return;
+        if (at + size > bytes.size()) {
+            if (at + size - bytes.size() <= MaxMissing)
+                bytes.append(QByteArray(at + size - bytes.size(), '\0'));
+            return;
+        }
+        at += size;
+    }
+}
+
 std::shared_ptr<MetafileDocument> embeddedMetafile(quint32 type, QByteArrayView data, const EmfPlusParseContext &context)
 {
     if (context.nesting >= MaxMetafileNesting)
         return nullptr;
     auto document = std::make_shared<MetafileDocument>();
-    const QByteArray bytes = data.toByteArray();
+    QByteArray bytes = data.toByteArray();
+    // GDI+ pads the 22-byte placeable header to 24 bytes.
+    const RecordData head(bytes);
+    if (type == 2 && bytes.size() > 30 && head.u16(22) == 0 && head.u16(26) == 9 && head.u16(24) <= 2)
+        bytes.remove(22, 2);
+    if (type == 2)
+        completeLastWmfRecord(bytes);
     QString error;
     if (type == 2) // a placeable WMF
         error = readPlaceableWmf(bytes, 96, *document);

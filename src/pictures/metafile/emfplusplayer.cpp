@@ -395,7 +395,8 @@ QImage EmfPlusPlayer::imagePixels(const EmfPlusImage &image, const QSizeF &devic
     if (!image.metafile)
         return image.bitmap;
     // An embedded metafile is drawn once, at about twice the size it
-    // covers on the reference device, within the bitmap budget.
+    // covers on the reference device, within the bitmap budget, and then
+    // placed as a picture.
     if (image.rendered.isNull()) {
         QSizeF size = deviceSize * 2;
         const qreal side = std::max(size.width(), size.height());
@@ -411,7 +412,9 @@ QImage EmfPlusPlayer::imagePixels(const EmfPlusImage &image, const QSizeF &devic
         QImage rendered(pixels, QImage::Format_ARGB32_Premultiplied);
         if (rendered.isNull())
             return {};
-        rendered.fill(Qt::transparent);
+        // On white, as a page: the raster operations of the embedded
+        // records (masks drawn with AND and OR) need a page to work on.
+        rendered.fill(Qt::white);
         QPainter painter(&rendered);
         QPainterCanvas canvas(painter, image.metafile->frame, QRectF(QPointF(0, 0), QSizeF(pixels)));
         MetafilePlayer player(*image.metafile, canvas, m_host.cancelFlag());
@@ -439,8 +442,15 @@ void EmfPlusPlayer::drawImage(const EmfPlusImage &image, const QRectF &source, q
     const qreal unitPixels = sourceUnit == UnitPixel || sourceUnit == UnitWorld ? 1 : emfPlusUnitPixels(sourceUnit, 96, true);
     QRectF src(source.topLeft() * unitPixels, source.size() * unitPixels);
     if (image.metafile) {
-        const qreal sx = pixels.width() / image.size.width(), sy = pixels.height() / image.size.height();
-        src = QRectF(src.left() * sx, src.top() * sy, src.width() * sx, src.height() * sy);
+        // A metafile's source rectangle is in its own units: a placeable
+        // WMF's bounding box, an EMF's device units.
+        const MetafileDocument &inner = *image.metafile;
+        const QRectF bounds = inner.format == MetafileFormat::Wmf ? inner.wmfBounds.normalized() : inner.frame;
+        if (bounds.width() <= 0 || bounds.height() <= 0)
+            return;
+        const qreal sx = pixels.width() / bounds.width(), sy = pixels.height() / bounds.height();
+        src = QRectF((src.left() - bounds.left()) * sx, (src.top() - bounds.top()) * sy, src.width() * sx,
+                     src.height() * sy);
     }
     // The source rectangle onto the parallelogram.
     const QTransform onto(across.x() / src.width(), across.y() / src.width(), down.x() / src.height(),
