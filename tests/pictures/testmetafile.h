@@ -49,6 +49,14 @@ private slots:
     void clipCombination();
     void damagedRecordsAreCounted();
 
+    void emfPlusTransforms_data();
+    void emfPlusTransforms();
+    void emfPlusClipModes_data();
+    void emfPlusClipModes();
+    void emfPlusContinuedObjects_data();
+    void emfPlusContinuedObjects();
+    void emfPlusDualFiles();
+
     void hostileRecordsStayBounded();
     void farGeometryIsCut_data();
     void farGeometryIsCut();
@@ -103,11 +111,12 @@ inline MetafileDocument readDocument(const QByteArray &file)
     return document;
 }
 
-inline Played play(const QByteArray &file)
+inline Played play(const QByteArray &file, bool dualFromEmfPlus = true)
 {
     Played result;
     const MetafileDocument document = readDocument(file);
     MetafilePlayer player(document, result.canvas);
+    player.setDualFromEmfPlus(dualFromEmfPlus);
     player.play();
     result.stats = player.stats();
     return result;

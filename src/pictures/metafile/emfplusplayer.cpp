@@ -132,8 +132,8 @@ RegionMode regionMode(quint32 combineMode)
 
 } // namespace
 
-EmfPlusPlayer::EmfPlusPlayer(MetafilePlayer &host)
-    : m_host(host)
+EmfPlusPlayer::EmfPlusPlayer(MetafilePlayer &host, bool dualFromEmfPlus)
+    : m_host(host), m_dualFromEmfPlus(dualFromEmfPlus)
 {
     m_context.nesting = host.document().nesting;
     m_context.bitmapPixelsLeft = host.bitmapPixelBudget();
@@ -180,6 +180,7 @@ void EmfPlusPlayer::start(bool dual, qreal dpiX, qreal dpiY, bool videoDisplay)
 {
     m_started = true;
     m_dual = dual;
+    m_finished = dual && !m_dualFromEmfPlus;
     // A resolution no device has is a damaged header: the screen's is the
     // likeliest.
     m_dpiX = dpiX >= 1 && dpiX <= 100'000 ? dpiX : 96;

@@ -16,7 +16,9 @@ class RecordData;
 class EmfPlusPlayer
 {
 public:
-    explicit EmfPlusPlayer(MetafilePlayer &host);
+    // dualFromEmfPlus: a dual file is drawn from these records (else they
+    // are left alone once the header says the file is dual).
+    EmfPlusPlayer(MetafilePlayer &host, bool dualFromEmfPlus);
 
     // The EMF+ records of one comment. True when the last of them is
     // GetDC: the EMF records that follow, up to the next EMF+ record, are
@@ -103,6 +105,7 @@ private:
     bool m_started = false;
     bool m_finished = false;
     bool m_dual = false;
+    bool m_dualFromEmfPlus = true;
     qreal m_dpiX = 96, m_dpiY = 96;
     bool m_videoDisplay = true;
 };

@@ -118,14 +118,8 @@ bool MetafilePlayer::playEmfPlusComment(const RecordData &record)
     if (record.size() < 16 || record.u32(12) != EmfPlusTag || size < 4 || !record.has(12, size))
         return false;
     if (!m_emfPlus)
-        m_emfPlus = std::make_unique<EmfPlusPlayer>(*this);
-    const bool wasStarted = m_emfPlus->started();
+        m_emfPlus = std::make_unique<EmfPlusPlayer>(*this, m_dualFromEmfPlus);
     const bool getDc = m_emfPlus->play(record.bytes(16, size - 4));
-    if (!wasStarted && m_emfPlus->started() && m_emfPlus->dual() && !m_dualFromEmfPlus) {
-        // Drawn from the EMF records: the EMF+ ones are left alone.
-        m_emfPlus->finish();
-        return true;
-    }
     if (m_emfPlus->started())
         m_emfDrawn = getDc || (m_emfPlus->dual() && !m_dualFromEmfPlus);
     return true;
