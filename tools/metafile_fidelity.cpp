@@ -4,14 +4,20 @@
 // SSIM on grey levels. Prints one line a file, then the median and the 10th
 // percentile.
 //
-//   metafile_fidelity METAFILES REFERENCES [--out DIR]
+//   metafile_fidelity METAFILES REFERENCES [--out DIR] [--exclude FILE] [--dual-from-emf]
 //
 // With --out, writes ours and the reference side by side for each file, so
-// that the worst can be looked at.
+// that the worst can be looked at. --exclude names a list of files whose
+// reference is wrong (one a line: the file, relative to METAFILES, then a
+// tab and why; lines starting with # are comments): they are scored and
+// printed but left out of the summary. --dual-from-emf draws dual EMF/EMF+
+// files from their EMF records.
 
 #include "metafilepicture.h"
+#include "qpaintercanvas.h"
 
 #include <QDir>
+#include <QHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
@@ -99,6 +105,37 @@ QSize compareSize(const QSize &reference)
                  std::max(8, int(std::lround(reference.height() * scale))));
 }
 
+// The files of an exclusion list, each with its reason.
+QHash<QString, QString> readExclusions(const QString &path)
+{
+    QHash<QString, QString> excluded;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        return excluded;
+    }
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        excluded.insert(tab < 0 ? line : line.left(tab), tab < 0 ? QString() : line.mid(tab + 1).trimmed());
+    }
+    return excluded;
+}
+
+// Plays the picture into image, on white, as MetafilePicture::render does,
+// drawing dual files from the record set asked for.
+void render(const MetafilePicture &picture, QImage &image, bool dualFromEmfPlus)
+{
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QPainterCanvas canvas(painter, picture.document().frame, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    MetafilePlayer player(picture.document(), canvas);
+    player.setDualFromEmfPlus(dualFromEmfPlus);
+    player.play();
+}
+
 double percentile(std::vector<double> sorted, double fraction)
 {
     if (sorted.empty())
@@ -125,6 +162,11 @@ int main(int argc, char **argv)
     const QDir metafiles(QDir(args[1]).absolutePath()), references(QDir(args[2]).absolutePath());
     const int outAt = args.indexOf(QStringLiteral("--out"));
     const QString out = outAt > 0 && outAt + 1 < args.size() ? args[outAt + 1] : QString();
+    const int excludeAt = args.indexOf(QStringLiteral("--exclude"));
+    const QHash<QString, QString> excluded = excludeAt > 0 && excludeAt + 1 < args.size()
+                                                 ? readExclusions(args[excludeAt + 1])
+                                                 : QHash<QString, QString>();
+    const bool dualFromEmfPlus = !args.contains(QStringLiteral("--dual-from-emf"));
     if (!out.isEmpty())
         QDir().mkpath(out);
 
@@ -139,6 +181,7 @@ int main(int argc, char **argv)
     files.sort();
 
     std::vector<double> scores;
+    int leftOut = 0;
     for (const QString &path : files) {
         const QString relative = metafiles.relativeFilePath(path);
         const QImage referenceImage(references.filePath(relative + QStringLiteral(".png")));
@@ -156,7 +199,7 @@ int main(int argc, char **argv)
         QSize size = picture->naturalSize();
         size.scale(RenderSide, RenderSide, Qt::KeepAspectRatio);
         QImage ours(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-        picture->render(ours);
+        render(*picture, ours, dualFromEmfPlus);
 
         const QImage reference = onWhite(referenceImage);
         const QImage theirs = reference.copy(drawnArea(reference));
@@ -165,8 +208,12 @@ int main(int argc, char **argv)
         const QImage a = mine.scaled(common, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QImage b = theirs.scaled(common, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const double score = ssim(a, b);
-        scores.push_back(score);
-        std::printf("%6.3f  %s\n", score, qPrintable(relative));
+        const bool left = excluded.contains(relative);
+        if (left)
+            ++leftOut;
+        else
+            scores.push_back(score);
+        std::printf("%6.3f%s %s\n", score, left ? " x" : "  ", qPrintable(relative));
 
         if (!out.isEmpty()) {
             QImage pair(common.width() * 2 + 4, common.height(), QImage::Format_RGB32);
@@ -180,7 +227,7 @@ int main(int argc, char **argv)
             pair.save(QDir(out).filePath(QStringLiteral("%1_%2.png").arg(int(score * 1000), 4, 10, QLatin1Char('0')).arg(name)));
         }
     }
-    std::printf("files %zu  median %.3f  p10 %.3f\n", scores.size(), percentile(scores, 0.5),
-                percentile(scores, 0.1));
+    std::printf("files %zu (%d left out: their reference is wrong)  median %.3f  p10 %.3f\n", scores.size(), leftOut,
+                percentile(scores, 0.5), percentile(scores, 0.1));
     return 0;
 }

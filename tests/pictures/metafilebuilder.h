@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QtEndian>
 
+#include <cstring>
+
 // Builds small metafiles record by record, for tests that need one exact
 // sequence of records.
 
@@ -125,3 +127,59 @@ public:
 private:
     QByteArray m_records;
 };
+
+inline void appendF32(QByteArray &out, float value)
+{
+    quint32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    appendLe32(out, bits);
+}
+
+// EMF+ records, gathered into the body of one EMR_COMMENT (type 70).
+class EmfPlusBuilder
+{
+public:
+    EmfPlusBuilder &add(quint16 type, quint16 flags, const QByteArray &data = {})
+    {
+        QByteArray padded = data;
+        while (padded.size() % 4)
+            padded.append('\0');
+        appendLe16(m_records, type);
+        appendLe16(m_records, flags);
+        appendLe32(m_records, quint32(padded.size() + 12));
+        appendLe32(m_records, quint32(padded.size()));
+        m_records += padded;
+        return *this;
+    }
+
+    // The header: dual or EMF+ only, a video display of 96 dots an inch.
+    EmfPlusBuilder &header(bool dual)
+    {
+        QByteArray data;
+        for (const quint32 v : {0xDBC01002u, 1u, 96u, 96u})
+            appendLe32(data, v);
+        return add(0x4001, dual ? 1 : 0, data);
+    }
+
+    QByteArray comment() const
+    {
+        QByteArray body;
+        appendLe32(body, quint32(m_records.size() + 4));
+        appendLe32(body, 0x2B464D45); // "EMF+"
+        return body + m_records;
+    }
+
+private:
+    QByteArray m_records;
+};
+
+// The data of a FillRects record of one rectangle in an ARGB colour.
+inline QByteArray plusFillRect(quint32 argb, const QRectF &rect)
+{
+    QByteArray data;
+    appendLe32(data, argb);
+    appendLe32(data, 1);
+    for (const qreal v : {rect.x(), rect.y(), rect.width(), rect.height()})
+        appendF32(data, float(v));
+    return data;
+}

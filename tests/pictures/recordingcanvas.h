@@ -8,9 +8,11 @@
 // the player did rather than which pixels came out.
 struct CanvasCall
 {
-    enum Kind { Fill, Stroke, Text, Image, Clip, Mode };
+    enum Kind { Fill, Stroke, Text, Image, Clip, Mode, Quality };
     Kind kind = Fill;
     QRectF bounds;       // device units: the path's, the text origin's, the image's
+    QPainterPath path;   // fills and strokes
+    QList<QPointF> glyphs; // text: each glyph's pen position (along, below the baseline)
     QColor colour;       // fill, pen or text colour
     qreal penWidth = 0;
     QList<qreal> dashes;
@@ -19,6 +21,7 @@ struct CanvasCall
     qreal textAngle = 0;
     bool clipNone = false;
     bool clipRect = false;
+    bool antialias = true;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     Qt::FillRule fillRule = Qt::OddEvenFill;
 };
@@ -54,11 +57,19 @@ public:
         call.mode = mode;
         calls.append(call);
     }
+    void setQuality(bool antialias, bool) override
+    {
+        CanvasCall call;
+        call.kind = CanvasCall::Quality;
+        call.antialias = antialias;
+        calls.append(call);
+    }
     void fillPath(const QPainterPath &path, const CanvasBrush &brush) override
     {
         CanvasCall call;
         call.kind = CanvasCall::Fill;
         call.bounds = path.boundingRect();
+        call.path = path;
         call.colour = brush.colour;
         call.fillRule = path.fillRule();
         calls.append(call);
@@ -68,6 +79,7 @@ public:
         CanvasCall call;
         call.kind = CanvasCall::Stroke;
         call.bounds = path.boundingRect();
+        call.path = path;
         call.colour = pen.colour;
         call.penWidth = pen.width;
         call.dashes = pen.dashes;
@@ -82,6 +94,8 @@ public:
         call.text = run.text;
         call.textHeight = run.pixelSize;
         call.textAngle = run.angle;
+        for (qsizetype i = 0; i < run.positions.size(); ++i)
+            call.glyphs.append(QPointF(run.positions[i], i < run.rises.size() ? run.rises[i] : 0));
         calls.append(call);
     }
     void drawImage(const QImage &, const QRectF &, const QRectF &target, const QTransform &toDevice) override

@@ -3,7 +3,9 @@
 #include "corpus.h"
 
 #include "metafilepicture.h"
+#include "paintprobe.h"
 #include "pictureloader.h"
+#include "qpaintercanvas.h"
 
 #include <QFile>
 #include <QPainter>
@@ -142,6 +144,31 @@ void TestMetafile::naturalSize()
     QCOMPARE(result.picture->naturalSize(), size);
 }
 
+void TestMetafile::declaredBytes_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<qint64>("bytes");
+
+    QByteArray emf = EmfBuilder().add(Rectangle, {0, 0, 10, 10}).finish();
+    qToLittleEndian<quint32>(1234, emf.data() + 48);
+    QTest::newRow("emf") << emf.left(MetafileHeadBytes) << qint64(1234);
+    const QByteArray wmf = WmfBuilder().add(0x041B, {10, 10, 0, 0}).finish(QRect(0, 0, 100, 100), 1440);
+    QTest::newRow("placeable wmf") << wmf.left(MetafileHeadBytes) << qint64(wmf.size());
+    QByteArray flipped = wmf;
+    flipped[20] = char(flipped[20] ^ 0x01);
+    QTest::newRow("placeable wmf, checksum flipped") << flipped.left(MetafileHeadBytes) << qint64(-1);
+    QTest::newRow("plain wmf") << wmf.mid(22, MetafileHeadBytes) << qint64(-1);
+    QTest::newRow("placeable wmf cut in its header") << wmf.left(30) << qint64(-1);
+    QTest::newRow("emf cut in its header") << emf.left(60) << qint64(-1);
+}
+
+void TestMetafile::declaredBytes()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(qint64, bytes);
+    QCOMPARE(metafileDeclaredBytes(head), bytes);
+}
+
 // Records asking for absurd amounts of work: each must be refused or cut
 // down so that drawing the file ends at once and within its memory caps.
 void TestMetafile::hostileRecordsStayBounded()
@@ -200,6 +227,96 @@ void TestMetafile::hostileRecordsStayBounded()
     tall.picture->draw(painter, screen.rect());
 }
 
+namespace {
+
+// count points near the corners of the 32-bit plane, scattered the same
+// way every run, as x, y pairs.
+QList<qint32> farPoints(int count)
+{
+    QList<qint32> xy;
+    quint32 seed = 1;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 12;
+    };
+    for (int i = 0; i < 2 * count; ++i) {
+        const qint32 offset = qint32(next());
+        xy.append(next() & 1 ? 0x7FFFFFFF - offset : qint32(0x80000000) + offset);
+    }
+    return xy;
+}
+
+// A point-list record: bounds, count, points.
+QList<qint32> pointList(const QList<qint32> &xy)
+{
+    return QList<qint32>{0, 0, 0, 0, qint32(xy.size() / 2)} + xy;
+}
+
+} // namespace
+
+// Shapes, lines, clip paths, images and text that reach far past the
+// picture: whatever the rasteriser is handed stays near the target (the
+// rasteriser's time grows with the extent it walks: a polygon of 209
+// points near 2^31 took minutes).
+void TestMetafile::farGeometryIsCut_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+
+    const QList<qint32> far = farPoints(209);
+    QTest::newRow("polygon of 209 points near 2^31")
+        << EmfBuilder().add(PolyPolygon, QList<qint32>{0, 0, 0, 0, 1, 209, 209} + far).finish();
+    QTest::newRow("wide dashed pen")
+        << EmfBuilder()
+               .add(ExtCreatePen, {1, 0, 0, 0, 0, 0x10001, 50, 0, rgb(255, 0, 0), 0, 0})
+               .add(SelectObject, {1})
+               .add(Polyline, pointList(QList<qint32>{qint32(0x80000001), 500, 0x7FFFFFFF, 500} + far))
+               .finish();
+    QTest::newRow("clip path")
+        << EmfBuilder()
+               .add(BeginPath).add(Polygon, pointList(far)).add(EndPath)
+               .add(SelectClipPath, {5})
+               .add(Rectangle, {0, 0, 100, 100})
+               .finish();
+    // Turned a little, so that it is no rectangle on the target.
+    QTest::newRow("turned bitmap")
+        << EmfBuilder()
+               .add(SetWorldTransform, {floatBits(0.866f), floatBits(0.5f), floatBits(-0.5f), floatBits(0.866f), 0, 0})
+               .addRaw(StretchDiBits, stretchDiBitsBody(QRect(-1'250'000, -1'250'000, 2'500'000, 2'500'000)))
+               .finish();
+    QByteArray underlined = fontRecordBody(1, -100, QStringLiteral("Arial"));
+    underlined[25] = 1;
+    QTest::newRow("underlined text with far advances")
+        << EmfBuilder()
+               .addRaw(ExtCreateFontIndirectW, underlined)
+               .add(SelectObject, {1})
+               .addRaw(ExtTextOutW, textRecordBody(QPoint(10, 10), QStringLiteral("far"), {0x40000000, 0x40000000, 0}))
+               .finish();
+    // A one-unit box stretched onto the picture: 16-bit coordinates become
+    // millions of pixels.
+    QTest::newRow("wmf polygon magnified by its box")
+        << WmfBuilder().add(0x0324, {4, -32767, -32767, 32767, -30000, -30000, 32767, 1, 1}).finish(QRect(0, 0, 1, 1), 1);
+}
+
+void TestMetafile::farGeometryIsCut()
+{
+    QFETCH(QByteArray, contents);
+
+    const MetafileDocument document = readDocument(contents);
+    const QRectF target(0, 0, 400, 300);
+    PaintProbe probe(QSize(400, 300));
+    {
+        QPainter painter(&probe);
+        QPainterCanvas canvas(painter, document.frame, target);
+        MetafilePlayer player(document, canvas);
+        player.play();
+    }
+    QVERIFY(probe.calls() > 0);
+    const QRectF reach = probe.reach(), near = target.adjusted(-800, -800, 800, 800);
+    QVERIFY2(reach.left() >= near.left() && reach.right() <= near.right() && reach.top() >= near.top()
+                 && reach.bottom() <= near.bottom(),
+             qPrintable(QStringLiteral("reach %1,%2 %3x%4").arg(reach.x()).arg(reach.y()).arg(reach.width()).arg(reach.height())));
+}
+
 void TestMetafile::pixels()
 {
     // A red square filling the middle of a 100 x 100 unit frame, black
@@ -229,31 +346,33 @@ void TestMetafile::pixels()
     static_cast<const MetafilePicture *>(placeable.picture.get())->render(round);
     QCOMPARE(round.pixel(48, 48), qRgb(0, 0, 255));
     QCOMPARE(round.pixel(2, 2), qRgb(255, 255, 255));
+
+    // A triangle reaching far past the picture covers it, cut or not; two
+    // of them under the alternate fill rule cover it twice, which is bare.
+    const QList<qint32> triangle{-0x40000000, -0x40000000, 0x40000000, 0, -0x40000000, 0x40000000};
+    auto farFill = [&](int copies) {
+        QList<qint32> fields{0, 0, 0, 0, copies, 3 * copies};
+        for (int i = 0; i < copies; ++i)
+            fields.append(3);
+        for (int i = 0; i < copies; ++i)
+            fields += triangle;
+        const LoadResult loaded = loadMetafile(EmfBuilder()
+                                                   .add(CreateBrushIndirect, {1, 0, rgb(255, 0, 0), 0})
+                                                   .add(SelectObject, {1})
+                                                   .add(SelectObject, {NullPen})
+                                                   .add(PolyPolygon, fields)
+                                                   .finish());
+        QImage image(50, 50, QImage::Format_RGB32);
+        static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+        return image.pixel(25, 25);
+    };
+    QCOMPARE(farFill(1), qRgb(255, 0, 0));
+    QCOMPARE(farFill(2), qRgb(255, 255, 255));
 }
 
 void TestMetafile::bitmapRowsAndColours()
 {
-    // A 2 x 2 24-bit bottom-up DIB: bottom row red, green; top row blue, white.
-    QByteArray info;
-    for (const quint32 v : {40u, 2u, 2u})
-        appendLe32(info, v);
-    appendLe16(info, 1);
-    appendLe16(info, 24);
-    for (int i = 0; i < 6; ++i)
-        appendLe32(info, 0);
-    const QByteArray bits = QByteArray::fromHex("0000ff00ff000000" "ff0000ffffff0000");
-    QByteArray body;
-    for (const qint32 v : {0, 0, 0, 0, 0, 0, 0, 0, 2, 2}) // bounds, dest, source
-        appendLe32(body, quint32(v));
-    appendLe32(body, 80);                                 // header offset
-    appendLe32(body, quint32(info.size()));
-    appendLe32(body, quint32(80 + info.size()));          // bits offset
-    appendLe32(body, quint32(bits.size()));
-    appendLe32(body, 0);                                  // DIB_RGB_COLORS
-    appendLe32(body, 0x00CC0020);                         // SRCCOPY
-    appendLe32(body, 100);                                // destination size
-    appendLe32(body, 100);
-    body += info + bits;
+    const QByteArray body = stretchDiBitsBody(QRect(0, 0, 100, 100));
     const LoadResult loaded = loadMetafile(EmfBuilder().addRaw(StretchDiBits, body)
                                                .finish(QRect(QPoint(0, 0), QPoint(1000, 1000))));
     QVERIFY(loaded.ok());
@@ -287,6 +406,55 @@ void TestMetafile::drawnAtEachSize()
         QCOMPARE(canvas.pixel(10 + size.width() - 1, midY), qRgb(255, 255, 255));
         QCOMPARE(canvas.pixel(10 + size.width(), midY), QColor(Qt::gray).rgb());
     }
+}
+
+// Another thread's cancel flag: a load fails, a playing stops within the
+// record being played, and a cancelled preparation keeps no drawing.
+void TestMetafile::cancelled()
+{
+    EmfBuilder builder;
+    builder.add(SelectObject, {NullPen});
+    for (int i = 0; i < 10; ++i)
+        builder.add(Rectangle, {0, 10 * i, 1000, 10 * i + 10});
+    const QByteArray emf = builder.finish();
+    const QByteArray wmf = WmfBuilder().add(0x041B, {10, 10, 0, 0}).finish(QRect(0, 0, 100, 100), 1440);
+
+    CancelFlag set;
+    set.cancel();
+    QVERIFY(!loadMetafile(emf, 96, set).ok());
+    QVERIFY(!loadMetafile(wmf, 96, set).ok());
+    QVERIFY(loadMetafile(wmf, 96, CancelFlag::never()).ok());
+
+    struct CancellingCanvas : RecordingCanvas
+    {
+        CancelFlag flag;
+        void fillPath(const QPainterPath &path, const CanvasBrush &brush) override
+        {
+            RecordingCanvas::fillPath(path, brush);
+            if (callsOf(CanvasCall::Fill).size() == 3)
+                flag.cancel();
+        }
+    } canvas;
+    const MetafileDocument document = readDocument(emf);
+    MetafilePlayer player(document, canvas, canvas.flag);
+    player.play();
+    QCOMPARE(canvas.callsOf(CanvasCall::Fill).size(), 3);
+    QCOMPARE(player.stats().played, 4);
+    QVERIFY(player.stats().cancelled);
+
+    // Cancelled before a record is played, the preparation would be a
+    // white picture; the next drawing at that size plays it whole instead.
+    const LoadResult black = loadMetafile(EmfBuilder()
+                                              .add(SelectObject, {qint32(0x80000004)}) // BLACK_BRUSH
+                                              .add(Rectangle, {0, 0, 1000, 1000})
+                                              .finish(QRect(QPoint(0, 0), QPoint(1000, 1000))));
+    QVERIFY(black.ok());
+    black.picture->prepare(QSize(40, 40), set);
+    QImage image(40, 40, QImage::Format_RGB32);
+    QPainter painter(&image);
+    black.picture->draw(painter, image.rect());
+    painter.end();
+    QCOMPARE(image.pixel(20, 20), qRgb(0, 0, 0));
 }
 
 QTEST_MAIN(TestMetafile)

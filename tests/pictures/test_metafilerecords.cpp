@@ -221,6 +221,67 @@ void TestMetafile::textUpdatesCurrentPosition()
     QCOMPARE(played.canvas.callsOf(CanvasCall::Fill).size(), 2);
 }
 
+// With ETO_PDY the advances come as pairs, across and up: each character
+// is placed after the one before it by both.
+void TestMetafile::textRises_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+
+    QByteArray emfText = textRecordBody(QPoint(0, 0), QStringLiteral("AB"), {30, 5, 30, 5});
+    qToLittleEndian<quint32>(0x2000, emfText.data() + 44);
+    QTest::newRow("emf") << EmfBuilder().addRaw(ExtTextOutW, emfText).finish();
+    // y, x, length, options, "AB", then the pairs.
+    QTest::newRow("wmf") << WmfBuilder().add(0x0A32, {0, 0, 2, 0x2000, 0x4241, 30, 5, 30, 5}).finish(QRect(0, 0, 1000, 1000), 96);
+}
+
+void TestMetafile::textRises()
+{
+    QFETCH(QByteArray, contents);
+
+    const Played played = play(contents);
+    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(texts.first().glyphs, (QList<QPointF>{QPointF(0, 0), QPointF(30, -5)}));
+    QCOMPARE(texts.first().bounds.width(), qreal(60));
+}
+
+// Curves added to a path by PolyBezierTo go on from the open figure, or
+// start a figure of their own at the current position: never a line from
+// where the last figure was closed.
+void TestMetafile::bezierToFigures_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("figures");
+    QTest::addColumn<int>("elements");
+
+    const QList<qint32> curve{0, 0, 0, 0, 3, 150, 100, 150, 150, 100, 150};
+    QTest::newRow("after a closed figure")
+        << EmfBuilder().add(BeginPath).add(MoveToEx, {0, 0}).add(LineTo, {100, 0}).add(LineTo, {100, 100})
+               .add(CloseFigure).add(PolyBezierTo, curve).add(EndPath).add(StrokePath).finish()
+        << 2 << 8;
+    QTest::newRow("continuing an open figure")
+        << EmfBuilder().add(BeginPath).add(MoveToEx, {100, 0}).add(LineTo, {100, 100})
+               .add(PolyBezierTo, curve).add(EndPath).add(StrokePath).finish()
+        << 1 << 5;
+}
+
+void TestMetafile::bezierToFigures()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, figures);
+    QFETCH(int, elements);
+
+    const Played played = play(contents);
+    const QList<CanvasCall> strokes = played.canvas.callsOf(CanvasCall::Stroke);
+    QCOMPARE(strokes.size(), 1);
+    const QPainterPath &path = strokes.first().path;
+    int moves = 0;
+    for (int i = 0; i < path.elementCount(); ++i)
+        moves += path.elementAt(i).isMoveTo();
+    QCOMPARE(moves, figures);
+    QCOMPARE(path.elementCount(), elements);
+}
+
 void TestMetafile::clipCombination_data()
 {
     QTest::addColumn<QByteArray>("contents");
@@ -246,15 +307,24 @@ void TestMetafile::clipCombination_data()
     QTest::newRow("restored with the saved state")
         << fillAfter(EmfBuilder().add(SaveDc).add(IntersectClipRect, {0, 0, 100, 100}).add(RestoreDc, {-1}))
         << true << false << QRectF();
-    QByteArray select;
-    appendLe32(select, 32 + 16);
-    appendLe32(select, 5); // RGN_COPY
-    select += rectRegion(QRect(10, 10, 20, 20));
+    auto selectRegion = [](qint32 left, qint32 top, qint32 right, qint32 bottom) {
+        QByteArray select;
+        appendLe32(select, 32 + 16);
+        appendLe32(select, 5); // RGN_COPY
+        return select + rectRegion(left, top, right, bottom);
+    };
     QByteArray reset;
     appendLe32(reset, 0);
     appendLe32(reset, 5);
     QTest::newRow("region copied")
-        << fillAfter(EmfBuilder().addRaw(ExtSelectClipRgn, select)) << false << false << QRectF(10, 10, 20, 20);
+        << fillAfter(EmfBuilder().addRaw(ExtSelectClipRgn, selectRegion(10, 10, 30, 30))) << false << false
+        << QRectF(10, 10, 20, 20);
+    // Edges at the ends of the 32-bit range are pulled in (widths formed
+    // from them would overflow).
+    const qreal limit = 1 << 25;
+    QTest::newRow("region of the whole 32-bit plane")
+        << fillAfter(EmfBuilder().addRaw(ExtSelectClipRgn, selectRegion(INT_MIN, INT_MIN, INT_MAX, INT_MAX)))
+        << false << false << QRectF(-limit, -limit, 2 * limit, 2 * limit);
     QTest::newRow("empty region copied resets")
         << fillAfter(EmfBuilder().add(IntersectClipRect, {0, 0, 100, 100}).addRaw(ExtSelectClipRgn, reset))
         << true << false << QRectF();

@@ -28,6 +28,8 @@ private slots:
     void loadingRules();
     void naturalSize_data();
     void naturalSize();
+    void declaredBytes_data();
+    void declaredBytes();
 
     void mappingModes_data();
     void mappingModes();
@@ -39,14 +41,29 @@ private slots:
     void textAlignment_data();
     void textAlignment();
     void textUpdatesCurrentPosition();
+    void textRises_data();
+    void textRises();
+    void bezierToFigures_data();
+    void bezierToFigures();
     void clipCombination_data();
     void clipCombination();
     void damagedRecordsAreCounted();
 
+    void emfPlusTransforms_data();
+    void emfPlusTransforms();
+    void emfPlusClipModes_data();
+    void emfPlusClipModes();
+    void emfPlusContinuedObjects_data();
+    void emfPlusContinuedObjects();
+    void emfPlusDualFiles();
+
     void hostileRecordsStayBounded();
+    void farGeometryIsCut_data();
+    void farGeometryIsCut();
     void pixels();
     void bitmapRowsAndColours();
     void drawnAtEachSize();
+    void cancelled();
 
 private:
     QMap<QString, QPair<int, int>> m_corpusOutcomes;
@@ -62,11 +79,13 @@ inline qint32 floatBits(float value)
 // EMF record types and stock objects the tests use.
 enum : quint32 {
     SetWindowExtEx = 9, SetWindowOrgEx = 10, SetViewportExtEx = 11, SetViewportOrgEx = 12,
+    PolyPolygon = 8, Polygon = 3, Polyline = 4,
     SetMapMode = 17, SetBkMode = 18, SetTextAlign = 22, OffsetClipRgn = 26, MoveToEx = 27,
     ExcludeClipRect = 29, IntersectClipRect = 30, ScaleViewportExtEx = 31, SaveDc = 33,
     RestoreDc = 34, SetWorldTransform = 35, SelectObject = 37, CreatePen = 38,
     CreateBrushIndirect = 39, DeleteObject = 40, Rectangle = 43, LineTo = 54, ExtSelectClipRgn = 75,
-    ExtCreatePen = 95,
+    PolyBezierTo = 5, CloseFigure = 61, StrokePath = 64,
+    ExtCreatePen = 95, BeginPath = 59, EndPath = 60, SelectClipPath = 67,
     StretchDiBits = 81, ExtCreateFontIndirectW = 82, ExtTextOutW = 84,
 };
 inline constexpr qint32 NullPen = qint32(0x80000008), NullBrush = qint32(0x80000005);
@@ -83,14 +102,21 @@ struct Played
     PlayStats stats;
 };
 
-inline Played play(const QByteArray &file)
+inline MetafileDocument readDocument(const QByteArray &file)
 {
-    Played result;
     MetafileDocument document;
     const QString error = looksLikeEmf(file) ? readEmf(file, document) : readPlaceableWmf(file, 96, document);
     if (!error.isEmpty())
         qFatal("test metafile does not load: %s", qPrintable(error));
+    return document;
+}
+
+inline Played play(const QByteArray &file, bool dualFromEmfPlus = true)
+{
+    Played result;
+    const MetafileDocument document = readDocument(file);
     MetafilePlayer player(document, result.canvas);
+    player.setDualFromEmfPlus(dualFromEmfPlus);
     player.play();
     result.stats = player.stats();
     return result;
@@ -137,13 +163,40 @@ inline QByteArray textRecordBody(const QPoint &point, const QString &text, const
     return body;
 }
 
-inline QByteArray rectRegion(const QRect &rect)
+// StretchDIBits of a 2 x 2 24-bit bottom-up DIB (bottom row red, green;
+// top row blue, white) onto destination.
+inline QByteArray stretchDiBitsBody(const QRect &destination)
+{
+    QByteArray info;
+    for (const quint32 v : {40u, 2u, 2u})
+        appendLe32(info, v);
+    appendLe16(info, 1);
+    appendLe16(info, 24);
+    for (int i = 0; i < 6; ++i)
+        appendLe32(info, 0);
+    const QByteArray bits = QByteArray::fromHex("0000ff00ff000000" "ff0000ffffff0000");
+    QByteArray body;
+    for (const qint32 v : {0, 0, 0, 0, destination.x(), destination.y(), 0, 0, 2, 2}) // bounds, dest, source
+        appendLe32(body, quint32(v));
+    appendLe32(body, 80);                                 // header offset
+    appendLe32(body, quint32(info.size()));
+    appendLe32(body, quint32(80 + info.size()));          // bits offset
+    appendLe32(body, quint32(bits.size()));
+    appendLe32(body, 0);                                  // DIB_RGB_COLORS
+    appendLe32(body, 0x00CC0020);                         // SRCCOPY
+    appendLe32(body, quint32(destination.width()));
+    appendLe32(body, quint32(destination.height()));
+    return body + info + bits;
+}
+
+// RGNDATA of one rectangle: its edges, right and bottom outside it.
+inline QByteArray rectRegion(qint32 left, qint32 top, qint32 right, qint32 bottom)
 {
     QByteArray data;
     for (const quint32 v : {32u, 1u, 1u, 16u})
         appendLe32(data, v);
     for (int round = 0; round < 2; ++round) {
-        for (const int v : {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1})
+        for (const qint32 v : {left, top, right, bottom})
             appendLe32(data, quint32(v));
     }
     return data;

@@ -21,16 +21,62 @@ QPainterPath rectPath(const QRectF &rect)
     return path;
 }
 
+constexpr qint64 ScaledLimit = qint64(MaxRegionCoordinate) * ClipRegion::RegionScale;
+
 QRect scaledRect(const QRectF &rect)
 {
     const qreal s = ClipRegion::RegionScale;
-    const qreal limit = 4 * MaxDrawingCoordinate;
-    auto clamp = [limit](qreal v) { return int(std::lround(qBound(-limit, v, limit))); };
+    auto clamp = [](qreal v) { return int(std::lround(qBound<qreal>(-ScaledLimit, v, ScaledLimit))); };
     return QRect(QPoint(clamp(rect.left() * s), clamp(rect.top() * s)),
                  QPoint(clamp(rect.right() * s) - 1, clamp(rect.bottom() * s) - 1));
 }
 
+// True when rects are already in the form QRegion keeps: sorted in bands
+// from the top, each band's rectangles of one height, left to right,
+// neither overlapping nor touching.
+bool banded(const QList<QRect> &rects)
+{
+    for (qsizetype i = 1; i < rects.size(); ++i) {
+        const QRect &a = rects[i - 1], &b = rects[i];
+        const bool sameBand = a.top() == b.top();
+        if (sameBand ? (a.bottom() != b.bottom() || b.left() <= a.right() + 1) : b.top() <= a.bottom())
+            return false;
+    }
+    return true;
+}
+
+// The union of rects[from, to), halving: each union is of two regions of
+// similar size, which keeps the whole near n log n.
+QRegion unite(const QList<QRect> &rects, qsizetype from, qsizetype to)
+{
+    if (to - from == 1)
+        return QRegion(rects[from]);
+    const qsizetype middle = from + (to - from) / 2;
+    return unite(rects, from, middle).united(unite(rects, middle, to));
+}
+
 } // namespace
+
+QRect regionRect(qint64 left, qint64 top, qint64 right, qint64 bottom)
+{
+    const qint64 limit = MaxRegionCoordinate;
+    auto edge = [limit](qint64 v) { return qint32(qBound(-limit, v, limit)); };
+    const qint32 x1 = edge(std::min(left, right)), x2 = edge(std::max(left, right));
+    const qint32 y1 = edge(std::min(top, bottom)), y2 = edge(std::max(top, bottom));
+    return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1));
+}
+
+QRegion regionFromRects(QList<QRect> rects)
+{
+    rects.removeIf([](const QRect &rect) { return rect.isEmpty(); });
+    if (rects.isEmpty())
+        return {};
+    if (!banded(rects))
+        return unite(rects, 0, rects.size());
+    QRegion region;
+    region.setRects(rects.constData(), int(rects.size()));
+    return region;
+}
 
 // The corners are compared with the path's own extremes, not with a
 // QRectF's right and bottom, which are sums and may round differently.
@@ -139,6 +185,9 @@ void ClipRegion::combineRegion(const QRegion &scaled, RegionMode mode)
     case RegionMode::Diff:
         m_region = current.subtracted(scaled);
         break;
+    case RegionMode::Complement:
+        m_region = scaled.subtracted(current);
+        break;
     }
     m_kind = Kind::Region;
     m_rect = QRectF();
@@ -172,10 +221,10 @@ void ClipRegion::combine(const QRegion &area, RegionMode mode)
         combinePath(path, mode);
         return;
     }
-    QRegion scaled;
+    QList<QRect> scaled;
     for (const QRect &rect : area)
-        scaled += scaledRect(QRectF(rect));
-    combineRegion(scaled, mode);
+        scaled.append(scaledRect(QRectF(QPointF(rect.left(), rect.top()), QPointF(rect.right() + 1.0, rect.bottom() + 1.0))));
+    combineRegion(regionFromRects(scaled), mode);
 }
 
 void ClipRegion::combine(const QPainterPath &area, RegionMode mode)
@@ -208,6 +257,9 @@ void ClipRegion::combinePath(const QPainterPath &area, RegionMode mode)
     case RegionMode::Diff:
         setPath(path().subtracted(area));
         return;
+    case RegionMode::Complement:
+        setPath(area.subtracted(path()));
+        return;
     }
 }
 
@@ -215,8 +267,14 @@ void ClipRegion::offset(const QPointF &delta)
 {
     if (m_kind == Kind::Rect)
         m_rect.translate(delta);
-    else if (m_kind == Kind::Region)
-        m_region.translate(int(std::lround(delta.x() * RegionScale)), int(std::lround(delta.y() * RegionScale)));
+    else if (m_kind == Kind::Region) {
+        // Far moves are cut short, and what lands past the limit dropped,
+        // so that every edge still fits an int.
+        auto step = [](qreal v) { return int(std::lround(qBound<qreal>(-ScaledLimit, v * RegionScale, ScaledLimit))); };
+        m_region.translate(step(delta.x()), step(delta.y()));
+        const int limit = int(ScaledLimit);
+        m_region &= QRect(QPoint(-limit, -limit), QPoint(limit, limit));
+    }
     else if (m_kind == Kind::Path)
         m_path.translate(delta);
 }

@@ -2,13 +2,24 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <QList>
 #include <QRegion>
 
 // True, with rect set, when path is a rectangle with its edges on the axes.
 bool axisAlignedRect(const QPainterPath &path, QRectF &rect);
 
+// A region's rectangle from a file's edges (right and bottom outside it,
+// either order), each pulled in to MaxRegionCoordinate; empty when it
+// covers nothing.
+QRect regionRect(qint64 left, qint64 top, qint64 right, qint64 bottom);
+
+// The union of rects (made by regionRect), in whatever order and overlap a
+// file gives them.
+QRegion regionFromRects(QList<QRect> rects);
+
 // GDI region combination modes (RGN_*), as clip records name them.
-enum class RegionMode { And = 1, Or = 2, Xor = 3, Diff = 4, Copy = 5 };
+// Complement (the new area less the current one) is GDI+'s.
+enum class RegionMode { And = 1, Or = 2, Xor = 3, Diff = 4, Copy = 5, Complement = 6 };
 
 // The clip region of a device context, in device units. "None" is GDI's
 // absent clip region: everything is drawn. Most clips are rectangles, or

@@ -144,10 +144,15 @@ void playText(MetafilePlayer &player, const RecordData &record, qint64 offset, b
         // Double-byte text gives one advance a byte: the character's is
         // the sum of its bytes'.
         text.dx.reserve(count);
-        for (quint32 i = 0; i < count; ++i)
+        for (quint32 i = 0; i < count; ++i) {
             text.dx.append(record.i32(dxOffset + qint64(i) * 4 * step));
-        if (!wide && text.text.size() < qsizetype(count))
+            if (step == 2)
+                text.dy.append(record.i32(dxOffset + qint64(i) * 8 + 4));
+        }
+        if (!wide && text.text.size() < qsizetype(count)) {
             text.dx = mergeDoubleByteAdvances(record.bytes(stringOffset, count), text.dx);
+            text.dy = mergeDoubleByteAdvances(record.bytes(stringOffset, count), text.dy);
+        }
         if (text.dx.size() != text.text.size())
             text.dx.clear();
     }
@@ -185,11 +190,10 @@ bool regionRects(MetafilePlayer &player, const RecordData &record, qint64 offset
     QList<QRect> rects;
     rects.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
-        const QRectF r = rect32(record, offset + 32 + 16 * qint64(i));
-        rects.append(r.toAlignedRect().normalized());
+        const qint64 at = offset + 32 + 16 * qint64(i);
+        rects.append(regionRect(record.i32(at), record.i32(at + 4), record.i32(at + 8), record.i32(at + 12)));
     }
-    region = QRegion();
-    region.setRects(rects.constData(), int(rects.size()));
+    region = regionFromRects(rects);
     return true;
 }
 
@@ -286,12 +290,17 @@ void playBlt(MetafilePlayer &player, quint32 type, const RecordData &record)
         if (!mask.isNull()) {
             image = image.convertToFormat(QImage::Format_ARGB32);
             const QImage bits = mask.convertToFormat(QImage::Format_RGB32);
-            const QPoint maskOrigin(record.i32(100), record.i32(104));
+            // The mask's pixel under each source pixel, in 64 bits: the
+            // origins are any 32-bit values.
+            const qint64 dx = qint64(record.i32(100)) - record.i32(44);
+            const qint64 dy = qint64(record.i32(104)) - record.i32(48);
             for (int y = 0; y < image.height(); ++y) {
                 auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+                const qint64 my = y + dy;
                 for (int x = 0; x < image.width(); ++x) {
-                    const QPoint at = QPoint(x, y) - sourceOrigin.toPoint() + maskOrigin;
-                    if (bits.valid(at) && qGray(bits.pixel(at)) < 128)
+                    const qint64 mx = x + dx;
+                    if (mx >= 0 && mx < bits.width() && my >= 0 && my < bits.height()
+                        && qGray(bits.pixel(int(mx), int(my))) < 128)
                         line[x] = 0;
                 }
             }

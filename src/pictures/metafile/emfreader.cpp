@@ -30,7 +30,12 @@ bool looksLikeEmf(QByteArrayView data)
            && header.u32(40) == EmfSignature;
 }
 
-QString readEmf(const QByteArray &data, MetafileDocument &document)
+qint64 emfDeclaredBytes(QByteArrayView head)
+{
+    return looksLikeEmf(head) ? qint64(RecordData(head).u32(48)) : -1;
+}
+
+QString readEmf(const QByteArray &data, MetafileDocument &document, const CancelFlag &cancel)
 {
     if (!looksLikeEmf(data))
         return QStringLiteral("no enhanced metafile header");
@@ -73,6 +78,8 @@ QString readEmf(const QByteArray &data, MetafileDocument &document)
     qint64 offset = headerSize;
     const qint64 end = data.size();
     while (offset < end) {
+        if (cancel.cancelled())
+            return QStringLiteral("cancelled");
         if (end - offset < 8)
             return QStringLiteral("the file ends inside a record");
         const quint32 type = file.u32(offset);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cancelflag.h"
 #include "metafiledocument.h"
 
 #include <QString>
@@ -9,6 +10,12 @@
 bool looksLikeEmf(QByteArrayView data);
 
 // Reads an enhanced metafile: the header, then every record up to EMR_EOF,
-// each size checked against the file. Returns why it failed, or an empty
-// string with document filled in.
-QString readEmf(const QByteArray &data, MetafileDocument &document);
+// each size checked against the file. Returns why it failed (a cancelled
+// read fails too), or an empty string with document filled in.
+QString readEmf(const QByteArray &data, MetafileDocument &document,
+                const CancelFlag &cancel = CancelFlag::never());
+
+// The size of the whole file that an enhanced metafile's header record
+// gives, or -1 when head does not begin with one. head needs the first
+// MetafileHeadBytes bytes.
+qint64 emfDeclaredBytes(QByteArrayView head);

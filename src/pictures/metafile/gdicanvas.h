@@ -13,21 +13,13 @@
 #include <QString>
 #include <QTransform>
 
+#include <optional>
+
 // What the player draws through. Every call is in device units of the
 // metafile: the player has already applied the mapping mode, the world
 // transform and the GDI rules (pen widths, text alignment, raster
 // operations); a canvas only puts pixels down, or, in tests, records what
 // it was asked to draw.
-
-struct CanvasPen
-{
-    QColor colour = Qt::black;
-    qreal width = 0;         // device units; 0 draws one output pixel wide
-    QList<qreal> dashes;     // on, off, ... in device units; empty is solid
-    Qt::PenCapStyle cap = Qt::RoundCap;
-    Qt::PenJoinStyle join = Qt::RoundJoin;
-    qreal miterLimit = 10;
-};
 
 struct CanvasBrush
 {
@@ -38,6 +30,22 @@ struct CanvasBrush
     QColor hatchBackground;  // behind a hatch; invalid leaves it clear
     QImage texture;
     QPointF origin;          // where the pattern's tiling starts
+    bool pixelPattern = false; // the texture tiles in output pixels (a hatch)
+    qreal radius = 0;        // a radial gradient's, around start
+    QGradient::Spread spread = QGradient::PadSpread;
+    QTransform transform;    // brush space to device units
+};
+
+struct CanvasPen
+{
+    QColor colour = Qt::black;
+    qreal width = 0;         // device units; 0 draws one output pixel wide
+    QList<qreal> dashes;     // on, off, ... in device units; empty is solid
+    Qt::PenCapStyle cap = Qt::RoundCap;
+    Qt::PenJoinStyle join = Qt::RoundJoin;
+    qreal miterLimit = 10;
+    qreal dashOffset = 0;    // device units into the pattern
+    std::optional<CanvasBrush> brush; // what the line is filled with, when not its colour
 };
 
 // One string placed glyph by glyph. The player has resolved the font,
@@ -50,6 +58,7 @@ struct TextRun
     QRawFont rawFont;        // at pixelSize
     QList<quint32> glyphs;   // one a character; 0 where rawFont has none
     QList<qreal> positions;  // one a character, along the baseline
+    QList<qreal> rises;      // one a character, below the baseline (negative: above); may be empty
     qreal width = 0;         // advance of the whole string
     qreal pixelSize = 0;     // em height, device units
     qreal xScale = 1;        // horizontal stretch of the glyphs
@@ -67,6 +76,8 @@ public:
 
     virtual void setClip(const ClipRegion &clip) = 0;
     virtual void setCompositionMode(QPainter::CompositionMode mode) = 0;
+    // Antialiased edges, and smooth scaling of images (else nearest pixel).
+    virtual void setQuality(bool antialias, bool smoothImages) = 0;
 
     virtual void fillPath(const QPainterPath &path, const CanvasBrush &brush) = 0;
     virtual void strokePath(const QPainterPath &path, const CanvasPen &pen) = 0;

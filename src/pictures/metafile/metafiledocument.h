@@ -38,4 +38,6 @@ struct MetafileDocument
     // WMF only: the bounding box the placeable header gives, in logical
     // units, which the player maps onto the frame.
     QRectF wmfBounds;
+    // How deep inside other metafiles this one is embedded (EMF+ images).
+    int nesting = 0;
 };

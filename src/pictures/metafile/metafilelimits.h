@@ -36,10 +36,18 @@ constexpr quint32 MaxObjectHandles = 65'536;
 // stroke covers the same pixels and costs the stroker much more.
 constexpr qreal MaxPenWidthPerPictureSide = 4.0;
 
-// Coordinates, in pixels of the drawing, past which a point is pulled in:
-// the rasteriser works in fixed point and dash patterns along a line of
-// light-year length would never end.
+// Coordinates, in device units, that stand for "everywhere" in clip
+// regions: far past any drawing, still exact in QRegion's integers.
 constexpr qreal MaxDrawingCoordinate = 1 << 21;
+
+// Region rectangles are integers: their edges are kept within this many
+// device units of the origin (at the region's finer scale, see
+// ClipRegion), where widths and sums of edges still fit an int.
+constexpr qint32 MaxRegionCoordinate = 1 << 25;
+
+// Dashes in one stroke; a pattern that would repeat more often along the
+// line is drawn solid (from afar a fine dash pattern looks solid anyway).
+constexpr qreal MaxDashesPerStroke = 20'000;
 
 // Text taller than this many times the picture's height is not drawn.
 constexpr qreal MaxTextHeightPerPictureHeight = 8.0;

@@ -35,36 +35,34 @@ QSize MetafilePicture::naturalSize() const
     return QSize(std::max(1, int(std::lround(size.width()))), std::max(1, int(std::lround(size.height()))));
 }
 
-PlayStats MetafilePicture::render(QImage &image) const
+PlayStats MetafilePicture::render(QImage &image, const CancelFlag &cancel) const
 {
     image.fill(Qt::white);
     QPainter painter(&image);
     QPainterCanvas canvas(painter, m_document.frame, QRectF(QPointF(0, 0), QSizeF(image.size())));
-    MetafilePlayer player(m_document, canvas);
+    MetafilePlayer player(m_document, canvas, cancel);
     player.play();
     return player.stats();
 }
 
-const QImage &MetafilePicture::drawnAt(QSize pixels) const
+const QImage &MetafilePicture::drawnAt(QSize pixels, const CancelFlag &cancel) const
 {
     const qint64 count = qint64(pixels.width()) * pixels.height();
     if (count > MaxRenderPixels)
         pixels = (QSizeF(pixels) * std::sqrt(qreal(MaxRenderPixels) / count)).toSize();
     if (!pixels.isEmpty() && m_drawn.size() != pixels) {
         QImage image(pixels, QImage::Format_RGB32);
-        if (!image.isNull()) {
-            render(image);
+        // A cancelled drawing is half done: it is not kept.
+        if (!image.isNull() && !render(image, cancel).cancelled)
             m_drawn = image;
-        }
     }
     return m_drawn;
 }
 
 void MetafilePicture::prepare(QSize devicePixels, const CancelFlag &cancel) const
 {
-    Q_UNUSED(cancel);
     if (!devicePixels.isEmpty())
-        drawnAt(devicePixels);
+        drawnAt(devicePixels, cancel);
 }
 
 void MetafilePicture::draw(QPainter &painter, const QRect &target) const
@@ -72,20 +70,26 @@ void MetafilePicture::draw(QPainter &painter, const QRect &target) const
     if (target.isEmpty())
         return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage &drawn = drawnAt((QSizeF(target.size()) * ratio).toSize());
+    const QImage &drawn = drawnAt((QSizeF(target.size()) * ratio).toSize(), CancelFlag::never());
     if (!drawn.isNull())
         painter.drawImage(target, drawn);
 }
 
+qint64 metafileDeclaredBytes(QByteArrayView head)
+{
+    return looksLikeEmf(head) ? emfDeclaredBytes(head) : wmfDeclaredBytes(head);
+}
+
 LoadResult loadMetafile(const QByteArray &contents, qreal screenDpi, const CancelFlag &cancel)
 {
-    Q_UNUSED(cancel);
+    if (cancel.cancelled())
+        return LoadResult::failure(QStringLiteral("cancelled"));
     MetafileDocument document;
     QString error;
     if (looksLikeEmf(contents))
-        error = readEmf(contents, document);
+        error = readEmf(contents, document, cancel);
     else if (looksLikePlaceableWmf(contents))
-        error = readPlaceableWmf(contents, screenDpi, document);
+        error = readPlaceableWmf(contents, screenDpi, document, cancel);
     else
         error = QStringLiteral("neither an enhanced metafile nor a placeable Windows metafile");
     if (!error.isEmpty())

@@ -18,8 +18,9 @@ public:
     void draw(QPainter &painter, const QRect &target) const override;
     void prepare(QSize devicePixels, const CancelFlag &cancel) const override;
 
-    // Plays the whole picture into image, on white, filling it.
-    PlayStats render(QImage &image) const;
+    // Plays the whole picture into image, on white, filling it; a cancelled
+    // playing stops at the next record (the stats say so).
+    PlayStats render(QImage &image, const CancelFlag &cancel = CancelFlag::never()) const;
 
     const MetafileDocument &document() const { return m_document; }
 
@@ -30,11 +31,23 @@ private:
     // prefetch worker, then the window).
     mutable QImage m_drawn;
 
-    const QImage &drawnAt(QSize devicePixels) const;
+    const QImage &drawnAt(QSize devicePixels, const CancelFlag &cancel) const;
 };
 
 // Loads a metafile of either kind from its bytes: an enhanced metafile
 // when the header says so, otherwise a placeable Windows metafile, whose
-// natural size is taken at screenDpi pixels per inch. Anything else fails.
+// natural size is taken at screenDpi pixels per inch. Anything else fails,
+// and so does a cancelled load.
 LoadResult loadMetafile(const QByteArray &contents, qreal screenDpi = 96,
                         const CancelFlag &cancel = CancelFlag::never());
+
+// The first bytes of a file that tell whether it is a metafile we read.
+constexpr qsizetype MetafileHeadBytes = 88;
+
+// The size of the whole file that the header at the start of head gives
+// (head: the file's first MetafileHeadBytes bytes, or all of a shorter
+// file), or -1 when head begins neither an enhanced metafile nor a
+// placeable Windows metafile with a right checksum. Many real files state
+// a size a little off (padding, files cut from spool files, writers that
+// count the placeable header or not): the records decide what is read.
+qint64 metafileDeclaredBytes(QByteArrayView head);

@@ -1,5 +1,6 @@
 #include "metafileplayer.h"
 
+#include "emfplusplayer.h"
 #include "metafilelimits.h"
 
 #include <cmath>
@@ -66,8 +67,8 @@ Qt::BrushStyle hatchStyle(quint32 hatch)
 
 } // namespace
 
-MetafilePlayer::MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas)
-    : m_document(document), m_canvas(canvas), m_pointsLeft(MaxPointsPerPlay),
+MetafilePlayer::MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas, const CancelFlag &cancel)
+    : m_document(document), m_canvas(canvas), m_cancel(cancel), m_pointsLeft(MaxPointsPerPlay),
       m_bitmapPixelsLeft(MaxBitmapPixelsPerPlay), m_charactersLeft(MaxCharactersPerPlay)
 {
     m_objects.resize(qBound<quint32>(1, document.handles, MaxObjectHandles));
@@ -83,19 +84,79 @@ MetafilePlayer::MetafilePlayer(const MetafileDocument &document, GdiCanvas &canv
     }
 }
 
+MetafilePlayer::~MetafilePlayer() = default;
+
 void MetafilePlayer::play()
 {
     const QByteArrayView data(m_document.data);
     const bool emf = m_document.format == MetafileFormat::Emf;
+    constexpr quint32 EmrComment = 70;
     for (const MetaRecord &record : m_document.records) {
         if (m_stats.truncated)
             break;
+        if (m_cancel.cancelled()) {
+            m_stats.cancelled = true;
+            break;
+        }
         const RecordData bytes(data.sliced(record.offset, record.size));
-        if (emf)
-            playEmfRecord(*this, record.type, bytes);
-        else
-            playWmfRecord(*this, record.type, bytes);
         ++m_stats.played;
+        if (!emf) {
+            playWmfRecord(*this, record.type, bytes);
+        } else if (record.type == EmrComment && playEmfPlusComment(bytes)) {
+            continue;
+        } else if (m_emfDrawn) {
+            playEmfRecord(*this, record.type, bytes);
+        }
+    }
+}
+
+bool MetafilePlayer::playEmfPlusComment(const RecordData &record)
+{
+    // EMR_COMMENT: size, data size, then the "EMF+" tag and the records.
+    constexpr quint32 EmfPlusTag = 0x2B464D45;
+    const quint32 size = record.u32(8);
+    if (record.size() < 16 || record.u32(12) != EmfPlusTag || size < 4 || !record.has(12, size))
+        return false;
+    if (!m_emfPlus)
+        m_emfPlus = std::make_unique<EmfPlusPlayer>(*this, m_dualFromEmfPlus);
+    const bool getDc = m_emfPlus->play(record.bytes(16, size - 4));
+    if (m_emfPlus->started())
+        m_emfDrawn = getDc || (m_emfPlus->dual() && !m_dualFromEmfPlus);
+    return true;
+}
+
+bool MetafilePlayer::takeCharacters(qint64 count)
+{
+    if (count > m_charactersLeft) {
+        m_stats.truncated = true;
+        return false;
+    }
+    m_charactersLeft -= count;
+    return true;
+}
+
+void MetafilePlayer::applyClip(const ClipRegion &clip, quint64 serial)
+{
+    if (serial != m_canvasClipSerial) {
+        m_canvas.setClip(clip);
+        m_canvasClipSerial = serial;
+    }
+}
+
+void MetafilePlayer::applyMode(QPainter::CompositionMode mode)
+{
+    if (mode != m_canvasMode) {
+        m_canvas.setCompositionMode(mode);
+        m_canvasMode = mode;
+    }
+}
+
+void MetafilePlayer::applyQuality(bool antialias, bool smoothImages)
+{
+    if (antialias != m_canvasAntialias || smoothImages != m_canvasSmooth) {
+        m_canvas.setQuality(antialias, smoothImages);
+        m_canvasAntialias = antialias;
+        m_canvasSmooth = smoothImages;
     }
 }
 
@@ -246,15 +307,13 @@ void MetafilePlayer::modifyWorldTransform(const QTransform &transform, quint32 m
 
 void MetafilePlayer::touchClip()
 {
-    m_state.clipSerial = ++m_clipSerial;
+    m_state.clipSerial = newClipSerial();
 }
 
 void MetafilePlayer::updateClip()
 {
-    if (m_state.clipSerial != m_canvasClipSerial) {
-        m_canvas.setClip(m_state.clip);
-        m_canvasClipSerial = m_state.clipSerial;
-    }
+    applyClip(m_state.clip, m_state.clipSerial);
+    applyQuality(true, true);
 }
 
 bool MetafilePlayer::prepareDrawing()
@@ -321,14 +380,6 @@ CanvasPen MetafilePlayer::canvasPen() const
         result.miterLimit = m_state.miterLimit;
     }
     return result;
-}
-
-void MetafilePlayer::setCanvasMode(QPainter::CompositionMode mode)
-{
-    if (mode != m_canvasMode) {
-        m_canvas.setCompositionMode(mode);
-        m_canvasMode = mode;
-    }
 }
 
 CanvasBrush MetafilePlayer::canvasBrush(const GdiBrush &brush) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cancelflag.h"
 #include "dcstate.h"
 #include "gdicanvas.h"
 #include "metafiledocument.h"
@@ -10,6 +11,10 @@
 #include <QPolygonF>
 #include <QRawFont>
 
+#include <memory>
+
+class EmfPlusPlayer;
+
 // What one playing of a metafile did, for tests and diagnostics.
 struct PlayStats
 {
@@ -17,6 +22,7 @@ struct PlayStats
     int skipped = 0;     // damaged records stepped over
     int unsupported = 0; // records of a kind we do not draw
     bool truncated = false; // a per-play cap stopped the drawing
+    bool cancelled = false; // the cancel flag stopped it
 };
 
 // A text output request in the file's terms (logical units).
@@ -25,6 +31,7 @@ struct TextOutput
     QPointF reference;
     QString text;
     QList<qreal> dx;     // advance of each character, logical units; may be empty
+    QList<qreal> dy;     // with ETO_PDY: the rise after each character, logical units
     quint32 options = 0; // ETO_*
     QRectF rect;         // for ETO_OPAQUE / ETO_CLIPPED
 };
@@ -36,7 +43,15 @@ struct TextOutput
 class MetafilePlayer
 {
 public:
-    MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas);
+    // cancel is looked at before each record: once set, playing stops.
+    MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas,
+                   const CancelFlag &cancel = CancelFlag::never());
+    ~MetafilePlayer();
+
+    // A dual file carries the picture twice, in EMF+ records and in EMF
+    // ones; by default it is drawn from its EMF+ records. A file of EMF+
+    // records alone is always drawn from them.
+    void setDualFromEmfPlus(bool emfPlus) { m_dualFromEmfPlus = emfPlus; }
 
     void play();
     const PlayStats &stats() const { return m_stats; }
@@ -46,6 +61,23 @@ public:
     const MetafileDocument &document() const { return m_document; }
     void skipRecord() { ++m_stats.skipped; }
     void unsupportedRecord() { ++m_stats.unsupported; }
+    void truncate() { m_stats.truncated = true; }
+    const CancelFlag &cancelFlag() const { return m_cancel; }
+    qint64 *bitmapPixelBudget() { return &m_bitmapPixelsLeft; }
+    qint64 *pointBudget() { return &m_pointsLeft; }
+    // Counts characters against the per-play cap; false (nothing drawn)
+    // past it.
+    bool takeCharacters(qint64 count);
+
+    // The canvas, shared with the EMF+ player: each says what clip,
+    // composition and quality it draws with, and the canvas is told only
+    // of changes. Clip serials name one clip each, whichever player made it.
+    GdiCanvas &canvas() { return m_canvas; }
+    quint64 newClipSerial() { return ++m_clipSerial; }
+    void applyClip(const ClipRegion &clip, quint64 serial);
+    void applyMode(QPainter::CompositionMode mode);
+    void applyQuality(bool antialias, bool smoothImages);
+    QRawFont rawFontFor(const GdiFont &font, QFont &qfont);
     // Counts points against the per-play cap; false (the record is skipped)
     // past it or past the per-record cap.
     bool takePoints(qint64 count);
@@ -140,14 +172,17 @@ private:
     QColor ropColour(const QColor &colour) const;
     CanvasPen canvasPen() const;
     CanvasBrush canvasBrush(const GdiBrush &brush) const;
-    void setCanvasMode(QPainter::CompositionMode mode);
+    void setCanvasMode(QPainter::CompositionMode mode) { applyMode(mode); }
     void updateClip();
+    // An EMR_COMMENT: EMF+ records are played by the EMF+ player; true
+    // when the record was one.
+    bool playEmfPlusComment(const RecordData &record);
     void touchClip();
     QPainterPath arcPath(const QRectF &box, const QPointF &start, const QPointF &end, ArcKind kind) const;
-    QRawFont rawFontFor(const GdiFont &font, QFont &qfont);
 
     const MetafileDocument &m_document;
     GdiCanvas &m_canvas;
+    const CancelFlag &m_cancel;
     DcState m_state;
     DcStack m_stack;
     QList<GdiObject> m_objects;
@@ -159,7 +194,15 @@ private:
     quint64 m_clipSerial = 0;
     quint64 m_canvasClipSerial = 0;
     QPainter::CompositionMode m_canvasMode = QPainter::CompositionMode_SourceOver;
+    bool m_canvasAntialias = true;
+    bool m_canvasSmooth = true;
     QHash<QString, QPair<QFont, QRawFont>> m_fonts;
+
+    std::unique_ptr<EmfPlusPlayer> m_emfPlus;
+    bool m_dualFromEmfPlus = true;
+    // Whether EMF records are drawn: not in a file drawn from its EMF+
+    // records, except after an EMF+ GetDC up to the next EMF+ record.
+    bool m_emfDrawn = true;
 };
 
 // The record decoders: one record each.

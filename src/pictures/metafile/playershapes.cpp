@@ -117,10 +117,15 @@ void MetafilePlayer::polyBezierTo(const QPolygonF &points)
         bezier.cubicTo(points[i], points[i + 1], points[i + 2]);
     m_state.currentPosition = points[i - 1];
     if (m_state.pathOpen) {
+        // The curves go on from the figure's last point; where no figure is
+        // open they start one at the current position. (Joining them as a
+        // path would turn their first point into a line from wherever the
+        // path's last figure ended.)
         if (!m_state.figureOpen)
             m_state.path.moveTo(toDevice.map(bezier.elementAt(0)));
-        const QPainterPath device = toDevice.map(bezier);
-        m_state.path.connectPath(device);
+        for (int e = 1; e + 2 < bezier.elementCount(); e += 3)
+            m_state.path.cubicTo(toDevice.map(QPointF(bezier.elementAt(e))), toDevice.map(QPointF(bezier.elementAt(e + 1))),
+                                 toDevice.map(QPointF(bezier.elementAt(e + 2))));
         m_state.figureOpen = true;
     } else {
         strokeDevicePath(toDevice.map(bezier));

@@ -201,19 +201,27 @@ void MetafilePlayer::textOut(const TextOutput &output)
     if (font.width != 0) {
         const qreal average = QFontMetricsF(qfont).averageCharWidth() * unit;
         if (average > 0)
-            run.xScale = qBound<qreal>(0.05, std::abs(font.width) * alongX / average, 20);
+            run.xScale = qBound<qreal>(0.05, std::abs(qreal(font.width)) * alongX / average, 20);
     }
 
     // Pen positions: the file's own advances where it gives them, else the
     // font's, plus the character spacing.
     run.positions.resize(count);
+    if (!output.dy.isEmpty())
+        run.rises.resize(count);
+    qreal rise = 0;
     const QList<QPointF> advances = raw.isValid() ? raw.advancesForGlyphIndexes(run.glyphs) : QList<QPointF>();
     const QFontMetricsF metrics(qfont);
     qreal pen = 0;
     for (qsizetype i = 0; i < count; ++i) {
         run.positions[i] = pen;
+        if (!run.rises.isEmpty())
+            run.rises[i] = rise;
         if (i < output.dx.size()) {
             pen += output.dx[i] * alongX;
+            // A rise moves the next character up the glyphs' own axis.
+            if (i < output.dy.size())
+                rise -= output.dy[i] * alongY;
         } else {
             const qreal advance = run.glyphs[i] != 0 && i < advances.size()
                                       ? advances[i].x()

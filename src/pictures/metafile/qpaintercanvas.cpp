@@ -1,6 +1,7 @@
 #include "qpaintercanvas.h"
 
 #include "metafilelimits.h"
+#include "visiblegeometry.h"
 
 #include <QGlyphRun>
 
@@ -10,6 +11,10 @@ namespace {
 
 // The pixel size fonts of a TextRun are made at (see playertext.cpp).
 constexpr qreal FontReferencePixels = 100;
+
+// Pixels past the target where a cut shape's new edges lie: out of sight,
+// antialiasing included.
+constexpr qreal CutMargin = 4;
 
 bool isRasterOp(QPainter::CompositionMode mode)
 {
@@ -25,144 +30,191 @@ QPainterCanvas::QPainterCanvas(QPainter &painter, const QRectF &frame, const QRe
     const qreal sy = frame.height() > 0 ? target.height() / frame.height() : 1;
     m_base = QTransform::fromTranslate(-frame.left(), -frame.top()) * QTransform::fromScale(sx, sy)
              * QTransform::fromTranslate(target.left(), target.top());
+    bool invertible = false;
+    m_inverse = m_base.inverted(&invertible);
     m_scale = std::sqrt(std::abs(sx * sy));
     m_targetSide = std::max(target.width(), target.height());
     m_painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform
                              | QPainter::TextAntialiasing);
     m_painter.setTransform(m_base);
-    m_painter.setClipRect(target, Qt::ReplaceClip);
-    m_painter.setClipping(false);
+}
+
+QRectF QPainterCanvas::pixelArea(qreal margin) const
+{
+    return m_target.adjusted(-margin, -margin, margin, margin);
+}
+
+QRectF QPainterCanvas::deviceArea(qreal margin) const
+{
+    return m_inverse.mapRect(pixelArea(margin));
+}
+
+QPainterPath QPainterCanvas::visibleFill(const QPainterPath &path) const
+{
+    // Up to a target's size past each side the rasteriser is quick, and
+    // curves stay curves.
+    if (insideArea(path, deviceArea(m_targetSide)))
+        return path;
+    return m_inverse.map(clipFilledPath(m_base.map(path), pixelArea(CutMargin)));
+}
+
+QPainterPath QPainterCanvas::visibleStroke(const QPainterPath &path, qreal reach) const
+{
+    if (insideArea(path, deviceArea(m_targetSide + reach)))
+        return path;
+    return m_inverse.map(clipStrokedPath(m_base.map(path), pixelArea(reach + CutMargin)));
+}
+
+void QPainterCanvas::fillVisible(const QPainterPath &path, const QBrush &brush)
+{
+    if (!path.isEmpty())
+        m_painter.fillPath(path, brush);
 }
 
 void QPainterCanvas::setClip(const ClipRegion &clip)
 {
     m_painter.setTransform(m_base);
-    if (clip.isNone())
+    if (clip.isNone()) {
         m_painter.setClipping(false);
-    else if (clip.isRect())
-        m_painter.setClipRect(clip.rect());
-    else if (clip.isRegion()) {
-        const qreal s = 1.0 / ClipRegion::RegionScale;
-        m_painter.setTransform(QTransform::fromScale(s, s) * m_base);
-        m_painter.setClipRegion(clip.region());
+    } else if (clip.isRect()) {
+        m_painter.setClipRect(clip.rect().intersected(deviceArea(CutMargin)));
+    } else if (clip.isRegion()) {
+        // Only the part near the target: Qt maps a region's rectangles to
+        // whole pixels, which a far one would overflow.
+        const qreal s = ClipRegion::RegionScale;
+        const qreal limit = 1 << 28;
+        const QRectF area = deviceArea(CutMargin);
+        const QRect near(QPoint(int(qBound(-limit, std::floor(area.left() * s), limit)),
+                                int(qBound(-limit, std::floor(area.top() * s), limit))),
+                         QPoint(int(qBound(-limit, std::ceil(area.right() * s), limit)),
+                                int(qBound(-limit, std::ceil(area.bottom() * s), limit))));
+        m_painter.setTransform(QTransform::fromScale(1 / s, 1 / s) * m_base);
+        m_painter.setClipRegion(clip.region().intersected(near));
         m_painter.setTransform(m_base);
-    } else
-        m_painter.setClipPath(clip.path());
+    } else {
+        m_painter.setClipPath(visibleFill(clip.path()));
+    }
 }
 
 void QPainterCanvas::setCompositionMode(QPainter::CompositionMode mode)
 {
     m_painter.setCompositionMode(mode);
     // Blended edges under XOR and the like leave seams where GDI leaves none.
-    m_painter.setRenderHint(QPainter::Antialiasing, !isRasterOp(mode));
+    m_painter.setRenderHint(QPainter::Antialiasing, m_antialias && !isRasterOp(mode));
 }
 
-QPainterPath QPainterCanvas::safePath(const QPainterPath &path, QTransform &transform) const
+void QPainterCanvas::setQuality(bool antialias, bool smoothImages)
 {
-    transform = m_base;
-    const QRectF reach = m_base.mapRect(path.controlPointRect());
-    const qreal limit = MaxDrawingCoordinate;
-    if (reach.left() >= -limit && reach.top() >= -limit && reach.right() <= limit && reach.bottom() <= limit)
-        return path;
-    // Far outside any picture: draw in target pixels with every point
-    // pulled in, which keeps the shape where it can be seen.
-    QPainterPath pulled = m_base.map(path);
-    for (int i = 0; i < pulled.elementCount(); ++i) {
-        const QPainterPath::Element e = pulled.elementAt(i);
-        pulled.setElementPositionAt(i, std::isfinite(e.x) ? qBound(-limit, e.x, limit) : 0,
-                                    std::isfinite(e.y) ? qBound(-limit, e.y, limit) : 0);
-    }
-    transform = QTransform();
-    return pulled;
+    m_antialias = antialias;
+    m_painter.setRenderHint(QPainter::Antialiasing, antialias && !isRasterOp(m_painter.compositionMode()));
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothImages);
 }
 
-void QPainterCanvas::fillPath(const QPainterPath &path, const CanvasBrush &brush)
+QBrush QPainterCanvas::qbrush(const CanvasBrush &brush) const
 {
-    QTransform transform;
-    const QPainterPath safe = safePath(path, transform);
-    m_painter.setTransform(transform);
-    QBrush qbrush(brush.colour);
-    QRectF rect;
+    QBrush result(brush.colour);
     switch (brush.style) {
     case Qt::SolidPattern:
-        // Rectangles (and the single pixels some files are made of) are
-        // filled without the path rasteriser.
-        if (axisAlignedRect(safe, rect)) {
-            m_painter.fillRect(rect, brush.colour);
-            m_painter.setTransform(m_base);
-            return;
-        }
         break;
     case Qt::TexturePattern:
-        qbrush = QBrush(brush.texture);
-        qbrush.setTransform(QTransform::fromTranslate(brush.origin.x(), brush.origin.y()));
+        result = QBrush(brush.texture);
+        result.setTransform(brush.pixelPattern ? m_inverse
+                                               : QTransform::fromTranslate(brush.origin.x(), brush.origin.y()) * brush.transform);
         break;
-    case Qt::LinearGradientPattern: {
-        QLinearGradient gradient(brush.start, brush.end);
+    case Qt::LinearGradientPattern:
+    case Qt::RadialGradientPattern: {
+        QLinearGradient linear(brush.start, brush.end);
+        QRadialGradient radial(brush.start, brush.radius);
+        QGradient &gradient = brush.style == Qt::LinearGradientPattern ? static_cast<QGradient &>(linear)
+                                                                        : static_cast<QGradient &>(radial);
         gradient.setStops(brush.stops);
-        qbrush = QBrush(gradient);
+        gradient.setSpread(brush.spread);
+        result = QBrush(gradient);
+        result.setTransform(brush.transform);
         break;
     }
     default:
         // Hatches keep their spacing in output pixels, as on a screen.
-        if (brush.hatchBackground.isValid())
-            m_painter.fillPath(safe, brush.hatchBackground);
-        qbrush.setStyle(brush.style);
-        qbrush.setTransform(transform.inverted());
+        result.setStyle(brush.style);
+        result.setTransform(m_inverse);
         break;
     }
-    m_painter.fillPath(safe, qbrush);
-    m_painter.setTransform(m_base);
+    return result;
+}
+
+void QPainterCanvas::fillPath(const QPainterPath &path, const CanvasBrush &brush)
+{
+    QRectF rect;
+    if (brush.style == Qt::SolidPattern && axisAlignedRect(path, rect)) {
+        // Rectangles (and the single pixels some files are made of) are
+        // filled without the path rasteriser.
+        rect = rect.intersected(deviceArea(CutMargin));
+        if (!rect.isEmpty())
+            m_painter.fillRect(rect, brush.colour);
+        return;
+    }
+    const QPainterPath visible = visibleFill(path);
+    if (visible.isEmpty())
+        return;
+    if (brush.hatchBackground.isValid())
+        fillVisible(visible, brush.hatchBackground);
+    fillVisible(visible, qbrush(brush));
 }
 
 void QPainterCanvas::strokePath(const QPainterPath &path, const CanvasPen &pen)
 {
-    QTransform transform;
-    const QPainterPath safe = safePath(path, transform);
-    // Pen widths are in device units, or target pixels for a pulled-in path.
-    const qreal perUnit = transform.isIdentity() ? 1 : m_scale;
-    m_painter.setTransform(transform);
-
     QPen qpen(pen.colour);
+    if (pen.brush)
+        qpen.setBrush(qbrush(*pen.brush));
     const qreal outputWidth = pen.width * m_scale;
     const bool cosmetic = outputWidth < 1;
+    qreal pixels = 1;
     if (cosmetic) {
         qpen.setCosmetic(true);
         qpen.setWidthF(1);
     } else {
-        qpen.setWidthF(std::min(outputWidth, MaxPenWidthPerPictureSide * m_targetSide) / perUnit);
+        pixels = std::min(outputWidth, MaxPenWidthPerPictureSide * m_targetSide);
+        qpen.setWidthF(pixels / m_scale);
     }
     qpen.setCapStyle(pen.cap);
     qpen.setJoinStyle(pen.join);
-    qpen.setMiterLimit(pen.miterLimit);
+    // A miter reaches miterLimit pen widths from its corner; no further
+    // than the widest pen does.
+    const bool mitred = !cosmetic && (pen.join == Qt::MiterJoin || pen.join == Qt::SvgMiterJoin);
+    const qreal miterLimit = std::min(pen.miterLimit, std::max<qreal>(1, MaxPenWidthPerPictureSide * m_targetSide / pixels));
+    qpen.setMiterLimit(miterLimit);
+    const qreal reach = pixels * (mitred ? std::max<qreal>(miterLimit, 1) : 1) + 1;
 
-    // A dash pattern is walked along the whole line, also where nothing
-    // can be seen: one reaching far past the picture is drawn solid.
-    const QRectF reach = transform.mapRect(safe.controlPointRect());
-    const bool nearby = reach.width() < 16 * m_targetSide && reach.height() < 16 * m_targetSide;
-    if (!pen.dashes.isEmpty() && nearby) {
+    const QPainterPath visible = visibleStroke(path, reach);
+    if (visible.isEmpty())
+        return;
+    if (!pen.dashes.isEmpty()) {
+        // Dashes in pen widths; a pattern too fine for its line is drawn solid.
         QList<qreal> pattern;
+        qreal patternWidths = 0;
         const qreal unit = cosmetic ? 1 : pen.width;
-        for (const qreal dash : pen.dashes)
+        for (const qreal dash : pen.dashes) {
             pattern.append(std::max<qreal>(dash / std::max<qreal>(unit, 1e-6), 0.01));
-        qpen.setDashPattern(pattern);
+            patternWidths += pattern.last();
+        }
+        const qreal lengthPixels = visible.length() * m_scale;
+        if (lengthPixels < MaxDashesPerStroke * patternWidths * pixels) {
+            qpen.setDashPattern(pattern);
+            qpen.setDashOffset(pen.dashOffset / std::max<qreal>(unit, 1e-6));
+        }
     }
-    m_painter.strokePath(safe, qpen);
-    m_painter.setTransform(m_base);
+    m_painter.strokePath(visible, qpen);
 }
 
 void QPainterCanvas::drawText(const TextRun &run)
 {
     const qsizetype count = run.text.size();
-    if (count == 0 || run.positions.size() != count || run.glyphs.size() != count)
-        return;
-    const QPointF origin = m_base.map(run.origin);
-    if (std::abs(origin.x()) > MaxDrawingCoordinate || std::abs(origin.y()) > MaxDrawingCoordinate)
+    if (count == 0 || run.positions.size() != count || run.glyphs.size() != count
+        || (!run.rises.isEmpty() && run.rises.size() != count))
         return;
     const QTransform line = QTransform::fromScale(run.xScale, 1) * QTransform().rotate(-run.angle)
                             * QTransform::fromTranslate(run.origin.x(), run.origin.y()) * m_base;
-    m_painter.setTransform(line);
-    m_painter.setPen(run.colour);
+    const QTransform lineToDevice = line * m_inverse;
 
     // The em square's size on the target. Glyphs are rasterised as bitmaps
     // at that size: past a few hundred pixels, or squeezed far out of
@@ -170,19 +222,29 @@ void QPainterCanvas::drawText(const TextRun &run)
     // bitmap of absurd size; too small to see, they are left out.
     const qreal across = std::hypot(line.m11(), line.m12()) * run.pixelSize;
     const qreal down = std::hypot(line.m21(), line.m22()) * run.pixelSize;
-    if (std::max(across, down) < 0.3) {
-        m_painter.setTransform(m_base);
+    if (!(std::max(across, down) >= 0.3))
         return;
-    }
     const bool outlines = std::max(across, down) > 256 || across > 8 * down || down > 8 * across;
+    // A glyph whose pen position is further from the target than two ems
+    // draws nothing on it.
+    const QRectF near = pixelArea(2 * std::max(across, down) + CutMargin);
+    auto placed = [&](qsizetype i) {
+        return QPointF(run.positions[i] / run.xScale, run.rises.isEmpty() ? 0 : run.rises[i]);
+    };
+    auto nearTarget = [&](qsizetype i) { return near.contains(line.map(placed(i))); };
 
     QRawFont raw = run.rawFont;
     QList<quint32> glyphs;
     QList<QPointF> positions;
+    qsizetype fallbacks = 0;
     for (qsizetype i = 0; i < count; ++i) {
+        if (!nearTarget(i))
+            continue;
         if (run.glyphs[i] != 0) {
             glyphs.append(run.glyphs[i]);
-            positions.append(QPointF(run.positions[i] / run.xScale, 0));
+            positions.append(placed(i));
+        } else {
+            ++fallbacks;
         }
     }
     if (raw.isValid() && !glyphs.isEmpty()) {
@@ -191,47 +253,53 @@ void QPainterCanvas::drawText(const TextRun &run)
             QPainterPath path;
             for (qsizetype i = 0; i < glyphs.size(); ++i)
                 path.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
-            m_painter.fillPath(path, run.colour);
+            fillVisible(visibleFill(lineToDevice.map(path)), run.colour);
         } else {
             QGlyphRun glyphRun;
             glyphRun.setRawFont(raw);
             glyphRun.setGlyphIndexes(glyphs);
             glyphRun.setPositions(positions);
+            m_painter.setTransform(line);
+            m_painter.setPen(run.colour);
             m_painter.drawGlyphRun(QPointF(0, 0), glyphRun);
+            m_painter.setTransform(m_base);
         }
     }
 
     // Characters the font lacks go through QPainter, which finds another
     // font that has them.
-    if (glyphs.size() < count) {
+    if (fallbacks > 0) {
         const qreal s = run.pixelSize / FontReferencePixels;
-        m_painter.setTransform(QTransform::fromScale(s, s) * line);
+        const QTransform scaled = QTransform::fromScale(s, s) * line;
         m_painter.setFont(run.font);
+        m_painter.setPen(run.colour);
         for (qsizetype i = 0; i < count; ++i) {
             const QChar c = run.text.at(i);
-            if (run.glyphs[i] != 0 || c.unicode() <= 0x20 || c.isSpace() || c.isSurrogate())
+            if (run.glyphs[i] != 0 || c.unicode() <= 0x20 || c.isSpace() || c.isSurrogate() || !nearTarget(i))
                 continue;
-            const QPointF at(run.positions[i] / run.xScale / s, 0);
+            const QPointF at = placed(i) / s;
             if (outlines) {
                 QPainterPath path;
                 path.addText(at, run.font, QString(c));
-                m_painter.fillPath(path, run.colour);
+                fillVisible(visibleFill((scaled * m_inverse).map(path)), run.colour);
             } else {
+                m_painter.setTransform(scaled);
                 m_painter.drawText(at, QString(c));
+                m_painter.setTransform(m_base);
             }
         }
-        m_painter.setTransform(line);
     }
 
     if (run.underline || run.strikeOut) {
         const qreal thickness = std::max<qreal>(run.pixelSize / 14, 1 / m_scale);
         const qreal width = run.width / run.xScale;
+        QPainterPath lines;
         if (run.underline)
-            m_painter.fillRect(QRectF(0, run.pixelSize * 0.1, width, thickness), run.colour);
+            lines.addRect(QRectF(0, run.pixelSize * 0.1, width, thickness));
         if (run.strikeOut)
-            m_painter.fillRect(QRectF(0, -run.pixelSize * 0.27, width, thickness), run.colour);
+            lines.addRect(QRectF(0, -run.pixelSize * 0.27, width, thickness));
+        fillVisible(visibleFill(lineToDevice.map(lines)), run.colour);
     }
-    m_painter.setTransform(m_base);
 }
 
 void QPainterCanvas::drawImage(const QImage &image, const QRectF &source, const QRectF &target,
@@ -240,14 +308,31 @@ void QPainterCanvas::drawImage(const QImage &image, const QRectF &source, const 
     if (image.isNull() || source.width() == 0 || source.height() == 0 || target.width() == 0
         || target.height() == 0)
         return;
+    // Image pixels to target pixels.
     const QTransform placement = QTransform::fromTranslate(-source.left(), -source.top())
                                  * QTransform::fromScale(target.width() / source.width(),
                                                          target.height() / source.height())
                                  * QTransform::fromTranslate(target.left(), target.top()) * toDevice * m_base;
     const QRectF reach = placement.mapRect(source);
-    if (!reach.intersects(m_target) || reach.width() > MaxDrawingCoordinate || reach.height() > MaxDrawingCoordinate)
+    if (!reach.intersects(m_target))
         return;
-    m_painter.setTransform(placement);
-    m_painter.drawImage(source.topLeft(), image, source);
+    if (insideArea(reach, pixelArea(m_targetSide))) {
+        m_painter.setTransform(placement);
+        m_painter.drawImage(source.topLeft(), image, source);
+        m_painter.setTransform(m_base);
+        return;
+    }
+    // Spread far past the target: only its part near the target is filled,
+    // with the image as the texture.
+    QPainterPath shape;
+    shape.addPolygon(placement.map(QPolygonF(source)));
+    shape.closeSubpath();
+    const QPainterPath visible = clipFilledPath(shape, pixelArea(CutMargin));
+    if (visible.isEmpty())
+        return;
+    QBrush texture(image);
+    texture.setTransform(placement);
+    m_painter.setTransform(QTransform());
+    m_painter.fillPath(visible, texture);
     m_painter.setTransform(m_base);
 }

@@ -4,8 +4,11 @@
 
 // Draws onto a QPainter: the metafile's frame (device units) is mapped
 // onto a target rectangle of the painter. Pens narrower than one target
-// pixel are drawn one pixel wide, as GDI draws on any device; hostile
-// geometry is pulled in to what the rasteriser handles quickly.
+// pixel are drawn one pixel wide, as GDI draws on any device. Whatever
+// reaches far past the target (shapes, lines, images, clip paths, text) is
+// cut to the target and a margin first, so that no record, whatever its
+// coordinates, makes the rasteriser work on more than the target's
+// neighbourhood.
 class QPainterCanvas : public GdiCanvas
 {
 public:
@@ -13,6 +16,7 @@ public:
 
     void setClip(const ClipRegion &clip) override;
     void setCompositionMode(QPainter::CompositionMode mode) override;
+    void setQuality(bool antialias, bool smoothImages) override;
     void fillPath(const QPainterPath &path, const CanvasBrush &brush) override;
     void strokePath(const QPainterPath &path, const CanvasPen &pen) override;
     void drawText(const TextRun &run) override;
@@ -20,12 +24,24 @@ public:
                    const QTransform &toDevice) override;
 
 private:
-    // The path in a form safe to draw, and the transform to draw it with.
-    QPainterPath safePath(const QPainterPath &path, QTransform &transform) const;
+    // The target grown by margin pixels on every side, in pixels or in
+    // device units.
+    QRectF pixelArea(qreal margin) const;
+    QRectF deviceArea(qreal margin) const;
+    // A device-unit path as it may go to the rasteriser: itself when it
+    // keeps near the target, else cut to the target grown by a few pixels
+    // (strokes: and by reach, the pixels a pen's caps and joins reach).
+    QPainterPath visibleFill(const QPainterPath &path) const;
+    QPainterPath visibleStroke(const QPainterPath &path, qreal reach) const;
+    // Fills a device-unit path that visibleFill has already cut.
+    void fillVisible(const QPainterPath &path, const QBrush &brush);
+    QBrush qbrush(const CanvasBrush &brush) const;
 
     QPainter &m_painter;
-    QTransform m_base;
-    qreal m_scale;       // target pixels a device unit
-    qreal m_targetSide;  // the target's larger side, pixels
+    QTransform m_base;     // device units to target pixels
+    QTransform m_inverse;  // target pixels to device units
+    qreal m_scale;         // target pixels a device unit
+    qreal m_targetSide;    // the target's larger side, pixels
     QRectF m_target;
+    bool m_antialias = true;
 };

@@ -20,7 +20,7 @@ enum WmfRecord : quint16 {
 };
 
 constexpr quint32 SrcCopy = 0x00CC0020;
-constexpr quint16 EtoOpaque = 0x2, EtoClipped = 0x4;
+constexpr quint16 EtoOpaque = 0x2, EtoClipped = 0x4, EtoPdy = 0x2000;
 
 qint16 p(const RecordData &record, int i)
 {
@@ -128,7 +128,7 @@ GdiRegion region(MetafilePlayer &player, const RecordData &record)
         result.path.addRect(bounds.normalized());
         return result;
     }
-    QRegion area;
+    QList<QRect> rects;
     qint64 at = base + 22;
     for (int s = 0; s < scans && !record.bad(); ++s) {
         const int count = record.u16(at);
@@ -137,11 +137,11 @@ GdiRegion region(MetafilePlayer &player, const RecordData &record)
             break;
         for (int i = 0; i + 1 < count; i += 2) {
             const int left = record.u16(at + 6 + 2 * i), right = record.u16(at + 8 + 2 * i);
-            area += QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).normalized();
+            rects.append(regionRect(left, top, right, bottom));
         }
         at += 8 + 2 * qint64(count);
     }
-    result.path.addRegion(area);
+    result.path.addRegion(regionFromRects(rects));
     return result;
 }
 
@@ -166,11 +166,18 @@ void playText(MetafilePlayer &player, quint16 function, const RecordData &record
         const QByteArrayView bytes = record.bytes(at, length);
         text.text = decodeCharSetText(bytes, charSet);
         at += (length + 1) & ~1;
-        if (record.has(at, length, 2) && !record.bad()) {
-            for (int i = 0; i < length; ++i)
-                text.dx.append(record.i16(at + 2 * i));
-            if (text.text.size() < length)
+        // With ETO_PDY the advances come in pairs: across, then up.
+        const int step = text.options & EtoPdy ? 2 : 1;
+        if (record.has(at, qint64(length) * step, 2) && !record.bad()) {
+            for (int i = 0; i < length; ++i) {
+                text.dx.append(record.i16(at + 2 * qint64(i) * step));
+                if (step == 2)
+                    text.dy.append(record.i16(at + 4 * qint64(i) + 2));
+            }
+            if (text.text.size() < length) {
                 text.dx = mergeDoubleByteAdvances(bytes, text.dx);
+                text.dy = mergeDoubleByteAdvances(bytes, text.dy);
+            }
             if (text.dx.size() != text.text.size())
                 text.dx.clear();
         }

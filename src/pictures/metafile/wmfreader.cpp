@@ -10,6 +10,16 @@ constexpr qsizetype PlaceableHeaderSize = 22;
 constexpr qsizetype MetaHeaderSize = 18;
 constexpr quint16 MetaEof = 0x0000;
 
+// The checksum is the XOR of the ten words before it.
+bool checksumRight(QByteArrayView data)
+{
+    const RecordData file(data);
+    quint16 checksum = 0;
+    for (int word = 0; word < 10; ++word)
+        checksum ^= file.u16(2 * word);
+    return checksum == file.u16(20);
+}
+
 } // namespace
 
 bool looksLikePlaceableWmf(QByteArrayView data)
@@ -17,17 +27,20 @@ bool looksLikePlaceableWmf(QByteArrayView data)
     return data.size() >= PlaceableHeaderSize && RecordData(data).u32(0) == PlaceableKey;
 }
 
-QString readPlaceableWmf(const QByteArray &data, qreal screenDpi, MetafileDocument &document)
+qint64 wmfDeclaredBytes(QByteArrayView head)
+{
+    if (!looksLikePlaceableWmf(head) || !checksumRight(head) || head.size() < PlaceableHeaderSize + MetaHeaderSize)
+        return -1;
+    return PlaceableHeaderSize + 2 * qint64(RecordData(head).u32(PlaceableHeaderSize + 6));
+}
+
+QString readPlaceableWmf(const QByteArray &data, qreal screenDpi, MetafileDocument &document,
+                         const CancelFlag &cancel)
 {
     if (!looksLikePlaceableWmf(data))
         return QStringLiteral("not a placeable Windows metafile");
     const RecordData file(data);
-
-    // The checksum is the XOR of the ten words before it.
-    quint16 checksum = 0;
-    for (int word = 0; word < 10; ++word)
-        checksum ^= file.u16(2 * word);
-    if (checksum != file.u16(20))
+    if (!checksumRight(data))
         return QStringLiteral("the placeable header's checksum is wrong");
 
     const QRectF bounds = QRectF(QPointF(file.i16(6), file.i16(8)), QPointF(file.i16(10), file.i16(12)));
@@ -57,6 +70,8 @@ QString readPlaceableWmf(const QByteArray &data, qreal screenDpi, MetafileDocume
     qint64 offset = PlaceableHeaderSize + MetaHeaderSize;
     const qint64 end = data.size();
     while (offset < end) {
+        if (cancel.cancelled())
+            return QStringLiteral("cancelled");
         if (end - offset < 6) {
             // A word or two of padding after the last record is common.
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cancelflag.h"
 #include "metafiledocument.h"
 
 #include <QString>
@@ -12,5 +13,12 @@ bool looksLikePlaceableWmf(QByteArrayView data);
 // box, units per inch, checksum), the metafile header, then every record
 // up to META_EOF, each size checked against the file. The natural size is
 // the bounding box at screenDpi pixels per inch. Returns why it failed, or
-// an empty string with document filled in.
-QString readPlaceableWmf(const QByteArray &data, qreal screenDpi, MetafileDocument &document);
+// an empty string with document filled in; a cancelled read fails.
+QString readPlaceableWmf(const QByteArray &data, qreal screenDpi, MetafileDocument &document,
+                         const CancelFlag &cancel = CancelFlag::never());
+
+// The size of the whole file that a placeable metafile's headers give (the
+// placeable header and the metafile's own size in words), or -1 when head
+// does not begin with a placeable header whose checksum is right. head
+// needs the first 40 bytes.
+qint64 wmfDeclaredBytes(QByteArrayView head);

@@ -1,0 +1,196 @@
+// EMF+ images: bitmaps as raw pixels in the GDI+ pixel formats, or as a
+// compressed file (JPEG through our decoder, a BMP through our DIB
+// decoder, PNG and GIF through Qt), and embedded metafiles.
+
+#include "emfplusobjects.h"
+
+#include "dibdecoder.h"
+#include "emfplusdata.h"
+#include "emfreader.h"
+#include "jpegdecoder.h"
+#include "metafilelimits.h"
+#include "wmfreader.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace {
+
+// Embedded metafiles inside embedded metafiles go this deep at most.
+constexpr int MaxMetafileNesting = 3;
+
+bool takePixels(const EmfPlusParseContext &context, qint64 pixels)
+{
+    if (pixels <= 0 || pixels > MaxMetafileBitmapPixels
+        || (context.bitmapPixelsLeft && pixels > *context.bitmapPixelsLeft))
+        return false;
+    if (context.bitmapPixelsLeft)
+        *context.bitmapPixelsLeft -= pixels;
+    return true;
+}
+
+// The size a compressed picture's own header gives, read before anything
+// is decoded; empty when no reader knows it.
+QSize headerSize(QByteArrayView data)
+{
+    QByteArray bytes = data.toByteArray();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.size();
+}
+
+QImage decodeCompressed(QByteArrayView data, const EmfPlusParseContext &context)
+{
+    if (data.size() >= 2 && data.startsWith("BM")) {
+        const RecordData header(data);
+        const qint64 pixels = std::llabs(qint64(header.i32(18))) * std::llabs(qint64(header.i32(22)));
+        if (header.bad() || !takePixels(context, pixels))
+            return {};
+        return decodeBmpFile(data).image;
+    }
+    const QSize size = headerSize(data);
+    if (size.isEmpty() || !takePixels(context, qint64(size.width()) * size.height()))
+        return {};
+    if (data.size() >= 3 && uchar(data[0]) == 0xFF && uchar(data[1]) == 0xD8)
+        return decodeJpeg(data).image;
+    // PNG, GIF and the other kinds Qt reads.
+    QImage image;
+    image.loadFromData(data);
+    return image;
+}
+
+// The GDI+ pixel formats: bits a pixel in bits 8..15; indexed ones carry a
+// palette first.
+QImage decodePixels(EmfPlusReader &r, qint32 width, qint32 height, qint32 stride, quint32 format,
+                    const EmfPlusParseContext &context)
+{
+    const int bits = (format >> 8) & 0xFF;
+    const bool indexed = format & 0x00010000;
+    if (width <= 0 || height <= 0 || stride <= 0 || bits == 0 || qint64(stride) * 8 < qint64(width) * bits
+        || !takePixels(context, qint64(width) * height))
+        return {};
+    QList<QRgb> palette;
+    if (indexed) {
+        r.u32(); // palette flags
+        const quint32 count = r.u32();
+        if (count > 256 || !r.fits(count, 4))
+            return {};
+        for (quint32 i = 0; i < count; ++i)
+            palette.append(r.argb().rgba());
+    }
+    if (!r.fits(height, stride))
+        return {};
+    const QByteArrayView pixels = r.bytes(qint64(height) * stride);
+    QImage image(width, height, QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    const bool alpha = format & 0x00040000;
+    for (int y = 0; y < height; ++y) {
+        const auto *row = reinterpret_cast<const uchar *>(pixels.data()) + qint64(y) * stride;
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            QRgb pixel = qRgb(0, 0, 0);
+            if (indexed) {
+                const int index = (row[x * bits / 8] >> (8 - bits - (x * bits) % 8)) & ((1 << bits) - 1);
+                pixel = index < palette.size() ? palette[index] : qRgb(0, 0, 0);
+            } else if (format == 0x00101004) { // 16-bit grey
+                pixel = qRgb(row[2 * x + 1], row[2 * x + 1], row[2 * x + 1]);
+            } else if (bits == 16) {
+                const quint16 v = quint16(row[2 * x] | row[2 * x + 1] << 8);
+                const bool rgb565 = (format & 0xFF) == 0x06;
+                const int r5 = rgb565 ? v >> 11 : (v >> 10) & 0x1F;
+                const int g = rgb565 ? ((v >> 5) & 0x3F) * 255 / 63 : ((v >> 5) & 0x1F) * 255 / 31;
+                pixel = qRgba(r5 * 255 / 31, g, (v & 0x1F) * 255 / 31, (format & 0xFF) == 0x07 && !(v & 0x8000) ? 0 : 255);
+            } else if (bits == 24 || bits == 32) {
+                const uchar *p = row + qint64(x) * (bits / 8);
+                pixel = qRgba(p[2], p[1], p[0], bits == 32 && alpha ? p[3] : 255);
+                if ((format & 0xFF) == 0x0B && p[3]) // premultiplied
+                    pixel = qRgba(std::min(255, p[2] * 255 / p[3]), std::min(255, p[1] * 255 / p[3]),
+                                  std::min(255, p[0] * 255 / p[3]), p[3]);
+            } else if (bits == 48 || bits == 64) {
+                const uchar *p = row + qint64(x) * (bits / 8);
+                pixel = qRgba(p[5], p[3], p[1], bits == 64 && alpha ? p[7] : 255);
+            } else {
+                return {};
+            }
+            out[x] = pixel;
+        }
+    }
+    return image;
+}
+
+// Some writers cut an embedded WMF a few bytes short, inside its last
+// record (a bitmap's last row): the record is completed with zeros.
+void completeLastWmfRecord(QByteArray &bytes)
+{
+    constexpr qint64 FirstRecord = 22 + 18;
+    constexpr qint64 MaxMissing = 4096;
+    qint64 at = FirstRecord;
+    while (at + 6 <= bytes.size()) {
+        const qint64 size = 2 * qint64(RecordData(bytes).u32(at));
+        if (size < 6)
+            return;
+        if (at + size > bytes.size()) {
+            if (at + size - bytes.size() <= MaxMissing)
+                bytes.append(QByteArray(at + size - bytes.size(), '\0'));
+            return;
+        }
+        at += size;
+    }
+}
+
+std::shared_ptr<MetafileDocument> embeddedMetafile(quint32 type, QByteArrayView data, const EmfPlusParseContext &context)
+{
+    if (context.nesting >= MaxMetafileNesting)
+        return nullptr;
+    auto document = std::make_shared<MetafileDocument>();
+    QByteArray bytes = data.toByteArray();
+    // GDI+ pads the 22-byte placeable header to 24 bytes.
+    const RecordData head(bytes);
+    if (type == 2 && bytes.size() > 30 && head.u16(22) == 0 && head.u16(26) == 9 && head.u16(24) <= 2)
+        bytes.remove(22, 2);
+    if (type == 2)
+        completeLastWmfRecord(bytes);
+    QString error;
+    if (type == 2) // a placeable WMF
+        error = readPlaceableWmf(bytes, 96, *document);
+    else if (type >= 3 && type <= 5) // EMF, EMF+ only, EMF+ dual
+        error = readEmf(bytes, *document);
+    else
+        error = QStringLiteral("a WMF without its placeable header gives no size");
+    if (!error.isEmpty())
+        return nullptr;
+    document->nesting = context.nesting + 1;
+    return document;
+}
+
+} // namespace
+
+bool parseEmfPlusImage(EmfPlusReader &r, EmfPlusImage &image, const EmfPlusParseContext &context)
+{
+    r.u32(); // version
+    const quint32 type = r.u32();
+    if (type == 1) { // bitmap
+        const qint32 width = r.i32(), height = r.i32(), stride = r.i32();
+        const quint32 format = r.u32(), compressed = r.u32();
+        if (r.bad())
+            return false;
+        image.bitmap = compressed ? decodeCompressed(r.bytes(), context)
+                                  : decodePixels(r, width, height, stride, format, context);
+        image.size = image.bitmap.size();
+        return !image.bitmap.isNull();
+    }
+    if (type == 2) { // metafile
+        const quint32 metafileType = r.u32();
+        const quint32 size = r.u32();
+        if (r.bad() || !r.fits(size, 1))
+            return false;
+        image.metafile = embeddedMetafile(metafileType, r.bytes(size), context);
+        if (!image.metafile)
+            return false;
+        image.size = image.metafile->naturalSize;
+        return true;
+    }
+    return false;
+}

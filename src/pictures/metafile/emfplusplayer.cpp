@@ -1,0 +1,462 @@
+// The EMF+ player: state, clipping, fills and images. Pens are in
+// emfpluspens.cpp, text in emfplustext.cpp.
+
+#include "emfplusplayer.h"
+
+#include "emfplusdata.h"
+#include "metafilelimits.h"
+#include "qpaintercanvas.h"
+#include "metafileplayer.h"
+
+#include <cmath>
+
+namespace {
+
+// The 8 x 8 patterns of the hatch styles, a byte a row, the top bit the
+// left pixel: set bits are drawn in the foreground colour.
+constexpr quint8 HatchPatterns[][8] = {
+    {0xFF, 0, 0, 0, 0, 0, 0, 0},                          // horizontal
+    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},     // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},     // forward diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},     // backward diagonal
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},     // large grid
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},     // diagonal cross
+    {0x80, 0, 0, 0, 0x08, 0, 0, 0},                       // 5 %
+    {0x80, 0, 0x08, 0, 0x80, 0, 0x08, 0},                 // 10 %
+    {0x88, 0, 0x22, 0, 0x88, 0, 0x22, 0},                 // 20 %
+    {0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22},     // 25 %
+    {0xAA, 0x44, 0xAA, 0x11, 0xAA, 0x44, 0xAA, 0x11},     // 30 %
+    {0xAA, 0x55, 0xAA, 0x51, 0xAA, 0x55, 0xAA, 0x15},     // 40 %
+    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},     // 50 %
+    {0xAE, 0x55, 0xEA, 0x55, 0xAE, 0x55, 0xEA, 0x55},     // 60 %
+    {0xEE, 0x55, 0xBB, 0x55, 0xEE, 0x55, 0xBB, 0x55},     // 70 %
+    {0xEE, 0xBB, 0xEE, 0xBB, 0xEE, 0xBB, 0xEE, 0xBB},     // 75 %
+    {0xF7, 0xFF, 0x7F, 0xFF, 0xF7, 0xFF, 0x7F, 0xFF},     // 80 %
+    {0xF7, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF},     // 90 %
+    {0x88, 0x44, 0x22, 0x11, 0x88, 0x44, 0x22, 0x11},     // light downward diagonal
+    {0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44, 0x88},     // light upward diagonal
+    {0xCC, 0x66, 0x33, 0x99, 0xCC, 0x66, 0x33, 0x99},     // dark downward diagonal
+    {0x33, 0x66, 0xCC, 0x99, 0x33, 0x66, 0xCC, 0x99},     // dark upward diagonal
+    {0xC1, 0xE0, 0x70, 0x38, 0x1C, 0x0E, 0x07, 0x83},     // wide downward diagonal
+    {0x83, 0x07, 0x0E, 0x1C, 0x38, 0x70, 0xE0, 0xC1},     // wide upward diagonal
+    {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88},     // light vertical
+    {0xFF, 0, 0, 0, 0xFF, 0, 0, 0},                       // light horizontal
+    {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA},     // narrow vertical
+    {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0},                 // narrow horizontal
+    {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC},     // dark vertical
+    {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0},                 // dark horizontal
+    {0, 0, 0x88, 0x44, 0x22, 0x11, 0, 0},                 // dashed downward diagonal
+    {0, 0, 0x11, 0x22, 0x44, 0x88, 0, 0},                 // dashed upward diagonal
+    {0xF0, 0, 0, 0, 0x0F, 0, 0, 0},                       // dashed horizontal
+    {0x80, 0x80, 0x80, 0x80, 0x08, 0x08, 0x08, 0x08},     // dashed vertical
+    {0x80, 0x08, 0x40, 0x02, 0x10, 0x01, 0x20, 0x04},     // small confetti
+    {0xB1, 0x30, 0x03, 0x1B, 0xD8, 0xC0, 0x0C, 0x8D},     // large confetti
+    {0x81, 0x42, 0x24, 0x18, 0x81, 0x42, 0x24, 0x18},     // zig-zag
+    {0, 0x18, 0xA4, 0x03, 0, 0x18, 0xA4, 0x03},           // wave
+    {0x01, 0x02, 0x04, 0x08, 0x18, 0x24, 0x42, 0x81},     // diagonal brick
+    {0xFF, 0x80, 0x80, 0x80, 0xFF, 0x08, 0x08, 0x08},     // horizontal brick
+    {0x88, 0x54, 0x22, 0x45, 0x88, 0x14, 0x22, 0x51},     // weave
+    {0xAA, 0x55, 0xAA, 0x55, 0xF0, 0xF0, 0xF0, 0xF0},     // plaid
+    {0x80, 0x40, 0x80, 0, 0x08, 0x04, 0x08, 0},           // divot
+    {0xAA, 0, 0x80, 0, 0x80, 0, 0x80, 0},                 // dotted grid
+    {0x80, 0, 0x22, 0, 0x08, 0, 0x22, 0},                 // dotted diamond
+    {0x03, 0x84, 0x48, 0x30, 0x0C, 0x02, 0x01, 0x01},     // shingle
+    {0xFF, 0x66, 0xFF, 0x99, 0xFF, 0x66, 0xFF, 0x99},     // trellis
+    {0x77, 0x89, 0x8F, 0x8F, 0x77, 0x98, 0xF8, 0xF8},     // sphere
+    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},     // small grid
+    {0x99, 0x66, 0x66, 0x99, 0x99, 0x66, 0x66, 0x99},     // small checker board
+    {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F},     // large checker board
+    {0x82, 0x44, 0x28, 0x10, 0x28, 0x44, 0x82, 0x01},     // outlined diamond
+    {0x10, 0x38, 0x7C, 0xFE, 0x7C, 0x38, 0x10, 0},        // solid diamond
+};
+
+QImage hatchTexture(quint32 style, const QColor &foreground, const QColor &background)
+{
+    const quint8 *rows = HatchPatterns[style < std::size(HatchPatterns) ? style : 0];
+    QImage texture(8, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x)
+            texture.setPixel(x, y, ((rows[y] >> (7 - x)) & 1 ? foreground : background).rgba());
+    }
+    return texture;
+}
+
+// The flip wrap modes as a texture twice as large, mirrored.
+QImage flippedTexture(const QImage &texture, qint32 wrap)
+{
+    const bool x = wrap == 1 || wrap == 3, y = wrap == 2 || wrap == 3;
+    if (!x && !y)
+        return texture;
+    QImage result(texture.width() * (x ? 2 : 1), texture.height() * (y ? 2 : 1), QImage::Format_ARGB32);
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, texture);
+    if (x)
+        painter.drawImage(texture.width(), 0, texture.mirrored(true, false));
+    if (y)
+        painter.drawImage(0, texture.height(), texture.mirrored(false, true));
+    if (x && y)
+        painter.drawImage(texture.width(), texture.height(), texture.mirrored(true, true));
+    return result;
+}
+
+QGradient::Spread spreadFor(qint32 wrap)
+{
+    switch (wrap) {
+    case 0:
+        return QGradient::RepeatSpread;
+    case 1: case 2: case 3:
+        return QGradient::ReflectSpread;
+    default:
+        return QGradient::PadSpread;
+    }
+}
+
+RegionMode regionMode(quint32 combineMode)
+{
+    switch (combineMode) {
+    case 1:
+        return RegionMode::And;
+    case 2:
+        return RegionMode::Or;
+    case 3:
+        return RegionMode::Xor;
+    case 4:
+        return RegionMode::Diff;
+    case 5:
+        return RegionMode::Complement;
+    default:
+        return RegionMode::Copy;
+    }
+}
+
+} // namespace
+
+EmfPlusPlayer::EmfPlusPlayer(MetafilePlayer &host, bool dualFromEmfPlus)
+    : m_host(host), m_dualFromEmfPlus(dualFromEmfPlus)
+{
+    m_context.nesting = host.document().nesting;
+    m_context.bitmapPixelsLeft = host.bitmapPixelBudget();
+    m_context.pointsLeft = host.pointBudget();
+}
+
+bool EmfPlusPlayer::play(QByteArrayView records)
+{
+    const RecordData all(records);
+    bool getDc = false;
+    qint64 at = 0;
+    while (at + 12 <= records.size() && !m_finished) {
+        const quint16 type = all.u16(at), flags = all.u16(at + 2);
+        const quint32 size = all.u32(at + 4), dataSize = all.u32(at + 8);
+        if (size < 12 || size > records.size() - at) {
+            skipRecord();
+            break;
+        }
+        const RecordData data(records.sliced(at + 12, std::min<qint64>(dataSize, size - 12)));
+        if (m_started || type == 0x4001)
+            playEmfPlusRecord(*this, type, flags, data);
+        getDc = type == 0x4004;
+        at += size;
+    }
+    return getDc;
+}
+
+void EmfPlusPlayer::skipRecord()
+{
+    m_host.skipRecord();
+}
+
+void EmfPlusPlayer::unsupportedRecord()
+{
+    m_host.unsupportedRecord();
+}
+
+bool EmfPlusPlayer::takePoints(qint64 count)
+{
+    return m_host.takePoints(count);
+}
+
+void EmfPlusPlayer::start(bool dual, qreal dpiX, qreal dpiY, bool videoDisplay)
+{
+    m_started = true;
+    m_dual = dual;
+    m_finished = dual && !m_dualFromEmfPlus;
+    // A resolution no device has is a damaged header: the screen's is the
+    // likeliest.
+    m_dpiX = dpiX >= 1 && dpiX <= 100'000 ? dpiX : 96;
+    m_dpiY = dpiY >= 1 && dpiY <= 100'000 ? dpiY : 96;
+    m_videoDisplay = videoDisplay;
+}
+
+void EmfPlusPlayer::addObject(quint16 flags, QByteArrayView data)
+{
+    if (!m_objects.add(flags, data, m_context))
+        skipRecord();
+}
+
+const EmfPlusBrush *EmfPlusPlayer::brush(bool solid, quint32 value)
+{
+    if (!solid)
+        return object<EmfPlusBrush>(value);
+    static thread_local EmfPlusBrush colour;
+    colour = EmfPlusBrush();
+    colour.colour = QColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF), int(value >> 24));
+    return &colour;
+}
+
+QTransform EmfPlusPlayer::toDevice() const
+{
+    const qreal sx = emfPlusUnitPixels(m_state.pageUnit, m_dpiX, m_videoDisplay) * m_state.pageScale;
+    const qreal sy = emfPlusUnitPixels(m_state.pageUnit, m_dpiY, m_videoDisplay) * m_state.pageScale;
+    return m_state.world * QTransform::fromScale(sx, sy);
+}
+
+qreal EmfPlusPlayer::worldLength(qreal length, quint32 unit) const
+{
+    if (unit == UnitWorld)
+        return length;
+    const qreal page = emfPlusUnitPixels(m_state.pageUnit, m_dpiX, m_videoDisplay) * m_state.pageScale;
+    return page > 0 ? length * emfPlusUnitPixels(unit, m_dpiX, m_videoDisplay) / page : length;
+}
+
+void EmfPlusPlayer::setPageTransform(quint32 unit, qreal scale)
+{
+    if (unit > UnitMillimeter || !(scale > 0)) {
+        skipRecord();
+        return;
+    }
+    m_state.pageUnit = unit;
+    m_state.pageScale = scale;
+}
+
+void EmfPlusPlayer::multiplyWorld(const QTransform &transform, bool append)
+{
+    m_state.world = append ? m_state.world * transform : transform * m_state.world;
+}
+
+void EmfPlusPlayer::save(quint32 index)
+{
+    if (!m_stack.push(index, m_state))
+        skipRecord();
+}
+
+void EmfPlusPlayer::restore(quint32 index)
+{
+    if (!m_stack.pop(index, m_state))
+        skipRecord();
+}
+
+void EmfPlusPlayer::beginContainer(const QRectF &destination, const QRectF &source, quint32 unit, quint32 index)
+{
+    if (!m_stack.push(index, m_state)) {
+        skipRecord();
+        return;
+    }
+    // The container's source rectangle is drawn onto its destination,
+    // which is in unit, within the space the container opens in.
+    if (source.width() == 0 || source.height() == 0)
+        return;
+    const qreal scale = worldLength(1, unit == UnitWorld ? UnitPixel : unit);
+    const QRectF target(destination.topLeft() * scale, destination.size() * scale);
+    const QTransform map = QTransform::fromTranslate(-source.left(), -source.top())
+                           * QTransform::fromScale(target.width() / source.width(), target.height() / source.height())
+                           * QTransform::fromTranslate(target.left(), target.top());
+    m_state.world = map * m_state.world;
+}
+
+void EmfPlusPlayer::beginContainer(quint32 index)
+{
+    if (!m_stack.push(index, m_state))
+        skipRecord();
+}
+
+void EmfPlusPlayer::endContainer(quint32 index)
+{
+    restore(index);
+}
+
+void EmfPlusPlayer::combineClip(const QPainterPath &device, quint32 mode)
+{
+    m_state.clip.combine(device, regionMode(mode));
+    m_state.clipSerial = m_host.newClipSerial();
+}
+
+void EmfPlusPlayer::setClip(const QPainterPath &world, quint32 mode)
+{
+    combineClip(toDevice().map(world), mode);
+}
+
+void EmfPlusPlayer::setClip(const EmfPlusRegion &region, quint32 mode)
+{
+    if (!region.infinite) {
+        setClip(region.path, mode);
+        return;
+    }
+    // The whole plane: more than any drawing reaches.
+    const qreal far = 4 * MaxDrawingCoordinate;
+    QPainterPath everywhere;
+    everywhere.addRect(QRectF(-far, -far, 2 * far, 2 * far));
+    if (mode == 0)
+        resetClip();
+    else
+        combineClip(everywhere, mode);
+}
+
+void EmfPlusPlayer::resetClip()
+{
+    m_state.clip.reset();
+    m_state.clipSerial = m_host.newClipSerial();
+}
+
+void EmfPlusPlayer::offsetClip(const QPointF &world)
+{
+    const QTransform device = toDevice();
+    m_state.clip.offset(device.map(world) - device.map(QPointF(0, 0)));
+    m_state.clipSerial = m_host.newClipSerial();
+}
+
+bool EmfPlusPlayer::prepare()
+{
+    if (!m_started)
+        return false;
+    m_host.applyClip(m_state.clip, m_state.clipSerial);
+    m_host.applyMode(m_state.sourceCopy ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
+    m_host.applyQuality(m_state.antialias, m_state.smoothImages);
+    return true;
+}
+
+CanvasBrush EmfPlusPlayer::canvasBrush(const EmfPlusBrush &brush, const QTransform &toDevice) const
+{
+    CanvasBrush result;
+    result.colour = brush.colour;
+    switch (brush.kind) {
+    case EmfPlusBrush::Solid:
+        break;
+    case EmfPlusBrush::Hatch:
+        // Hatches keep their spacing in output pixels, as on a screen.
+        result.style = Qt::TexturePattern;
+        result.texture = hatchTexture(brush.hatch, brush.colour, brush.background);
+        result.pixelPattern = true;
+        break;
+    case EmfPlusBrush::Texture:
+        result.style = Qt::TexturePattern;
+        result.texture = flippedTexture(brush.texture, brush.wrap);
+        result.transform = brush.transform * toDevice;
+        break;
+    case EmfPlusBrush::LinearGradient:
+        result.style = Qt::LinearGradientPattern;
+        result.start = brush.rect.topLeft();
+        result.end = brush.rect.topRight();
+        result.stops = brush.stops;
+        result.spread = spreadFor(brush.wrap);
+        result.transform = brush.transform * toDevice;
+        break;
+    case EmfPlusBrush::PathGradient: {
+        // From the centre out to the boundary, as an ellipse through the
+        // boundary's farthest extent.
+        const QRectF &b = brush.boundary;
+        const QPointF c = brush.centre;
+        const qreal rx = std::max({c.x() - b.left(), b.right() - c.x(), 1e-6});
+        const qreal ry = std::max({c.y() - b.top(), b.bottom() - c.y(), 1e-6});
+        result.style = Qt::RadialGradientPattern;
+        result.start = QPointF(0, 0);
+        result.radius = 1;
+        result.stops = brush.stops;
+        result.transform = QTransform::fromScale(rx, ry) * QTransform::fromTranslate(c.x(), c.y()) * brush.transform
+                           * toDevice;
+        break;
+    }
+    }
+    if (result.stops.size() == 1)
+        result.stops.append({1, result.stops.first().second});
+    return result;
+}
+
+void EmfPlusPlayer::clear(const QColor &colour)
+{
+    if (!prepare())
+        return;
+    CanvasBrush brush;
+    brush.colour = colour;
+    QPainterPath everywhere;
+    everywhere.addRect(m_host.document().frame.adjusted(-1, -1, 1, 1));
+    m_host.canvas().fillPath(everywhere, brush);
+}
+
+void EmfPlusPlayer::fillPath(const QPainterPath &world, const EmfPlusBrush &brush)
+{
+    if (!prepare())
+        return;
+    const QTransform device = toDevice();
+    m_host.canvas().fillPath(device.map(world), canvasBrush(brush, device));
+}
+
+QImage EmfPlusPlayer::imagePixels(const EmfPlusImage &image, const QSizeF &deviceSize)
+{
+    if (!image.metafile)
+        return image.bitmap;
+    // An embedded metafile is drawn once, at about twice the size it
+    // covers on the reference device, within the bitmap budget, and then
+    // placed as a picture.
+    if (image.rendered.isNull()) {
+        QSizeF size = deviceSize * 2;
+        const qreal side = std::max(size.width(), size.height());
+        if (side > 2048)
+            size *= 2048 / side;
+        const QSize pixels = size.toSize().expandedTo(QSize(1, 1));
+        const qint64 count = qint64(pixels.width()) * pixels.height();
+        if (count > *m_context.bitmapPixelsLeft) {
+            m_host.truncate();
+            return {};
+        }
+        *m_context.bitmapPixelsLeft -= count;
+        QImage rendered(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (rendered.isNull())
+            return {};
+        // On white, as a page: the raster operations of the embedded
+        // records (masks drawn with AND and OR) need a page to work on.
+        rendered.fill(Qt::white);
+        QPainter painter(&rendered);
+        QPainterCanvas canvas(painter, image.metafile->frame, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        MetafilePlayer player(*image.metafile, canvas, m_host.cancelFlag());
+        player.play();
+        image.rendered = rendered;
+    }
+    return image.rendered;
+}
+
+void EmfPlusPlayer::drawImage(const EmfPlusImage &image, const QRectF &source, quint32 sourceUnit,
+                              const QPolygonF &destination)
+{
+    if (destination.size() != 3 || source.width() == 0 || source.height() == 0 || !prepare())
+        return;
+    const QTransform device = toDevice();
+    const QPointF ul = destination[0], across = destination[1] - ul, down = destination[2] - ul;
+    auto deviceLength = [&device](const QPointF &v) {
+        const QPointF d = device.map(v) - device.map(QPointF());
+        return std::hypot(d.x(), d.y());
+    };
+    QImage pixels = imagePixels(image, QSizeF(deviceLength(across), deviceLength(down)));
+    if (pixels.isNull())
+        return;
+    // The source rectangle in the picture's pixels.
+    const qreal unitPixels = sourceUnit == UnitPixel || sourceUnit == UnitWorld ? 1 : emfPlusUnitPixels(sourceUnit, 96, true);
+    QRectF src(source.topLeft() * unitPixels, source.size() * unitPixels);
+    if (image.metafile) {
+        // A metafile's source rectangle is in its own units: a placeable
+        // WMF's bounding box, an EMF's device units.
+        const MetafileDocument &inner = *image.metafile;
+        const QRectF bounds = inner.format == MetafileFormat::Wmf ? inner.wmfBounds.normalized() : inner.frame;
+        if (bounds.width() <= 0 || bounds.height() <= 0)
+            return;
+        const qreal sx = pixels.width() / bounds.width(), sy = pixels.height() / bounds.height();
+        src = QRectF((src.left() - bounds.left()) * sx, (src.top() - bounds.top()) * sy, src.width() * sx,
+                     src.height() * sy);
+    }
+    // The source rectangle onto the parallelogram.
+    const QTransform onto(across.x() / src.width(), across.y() / src.width(), down.x() / src.height(),
+                          down.y() / src.height(), 0, 0);
+    const QPointF shift = ul - onto.map(src.topLeft());
+    const QTransform placement = onto * QTransform::fromTranslate(shift.x(), shift.y()) * device;
+    m_host.canvas().drawImage(pixels, src, src, placement);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QRectF>
+
+// Geometry cut down to an area around what can be seen. The rasteriser's
+// work grows with the extent of a shape, not with the part of it that lands
+// on the target: one polygon with corners near 2^31 keeps it busy for
+// minutes. Cut to the target and a margin, no shape costs more than one the
+// size of the target. Curves are flattened first, in the area's units, at
+// the flatness Qt draws them with.
+
+// True when reach, or every control point of path, lies inside area (false
+// for coordinates that are not numbers).
+bool insideArea(const QRectF &reach, const QRectF &area);
+bool insideArea(const QPainterPath &path, const QRectF &area);
+
+// What path fills inside area, as closed polygons with path's fill rule.
+// Each figure is cut by the area's four edges in turn (Sutherland-Hodgman),
+// which keeps the winding number of every point inside area: both fill
+// rules fill there exactly as before, and nothing is filled outside area.
+// Figures with a coordinate that is not finite are left out.
+QPainterPath clipFilledPath(const QPainterPath &path, const QRectF &area);
+
+// The lines of path inside area. A figure wholly inside is kept as it is
+// (curves, closing join); the others are cut into open pieces (each
+// segment clipped on its own, Liang-Barsky). A piece's cut ends lie on the
+// area's edges, so the caller's area must reach past the visible part by
+// more than a pen's caps and joins do; a dash pattern starts again on each
+// piece.
+QPainterPath clipStrokedPath(const QPainterPath &path, const QRectF &area);

@@ -1,0 +1,218 @@
+// EMF+ record sequences played on a recording canvas: the graphics-state
+// rules that are easy to get wrong, checked on the calls the player makes.
+
+#include "testmetafile.h"
+
+#include <QTest>
+
+namespace {
+
+enum : quint16 {
+    PlusObject = 0x4008, PlusFillRects = 0x400A, PlusFillPath = 0x4014, PlusSave = 0x4025, PlusRestore = 0x4026,
+    PlusBeginContainer = 0x4027, PlusBeginContainerNoParams = 0x4028, PlusEndContainer = 0x4029,
+    PlusTranslate = 0x402D, PlusScale = 0x402E, PlusSetPageTransform = 0x4030, PlusSetClipRect = 0x4032,
+    PlusGetDc = 0x4004,
+};
+constexpr quint16 SolidColour = 0x8000;
+constexpr quint32 Red = 0xFFFF0000, Blue = 0xFF0000FF;
+
+QByteArray u32s(const QList<quint32> &values)
+{
+    QByteArray data;
+    for (const quint32 v : values)
+        appendLe32(data, v);
+    return data;
+}
+
+QByteArray floats(const QList<float> &values)
+{
+    QByteArray data;
+    for (const float v : values)
+        appendF32(data, v);
+    return data;
+}
+
+QByteArray emfWith(const EmfPlusBuilder &plus)
+{
+    return EmfBuilder().addRaw(70, plus.comment()).finish();
+}
+
+QList<QRectF> fills(const Played &played)
+{
+    QList<QRectF> result;
+    for (const CanvasCall &call : played.canvas.callsOf(CanvasCall::Fill))
+        result.append(call.bounds);
+    return result;
+}
+
+// A path object of a square from (0, 0) to (10, 10), as floats.
+QByteArray squarePath()
+{
+    QByteArray data = u32s({0xDBC01002, 4, 0});
+    data += floats({0, 0, 10, 0, 10, 10, 0, 10});
+    data += QByteArray::fromHex("00010181");
+    return data;
+}
+
+} // namespace
+
+// World and page transforms, containers and saved states: each row fills
+// the world rectangle (0, 0, 10, 10) at points of a sequence.
+void TestMetafile::emfPlusTransforms_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QList<QRectF>>("filled");
+    QTest::addColumn<int>("skipped");
+
+    const QByteArray square = plusFillRect(Red, QRectF(0, 0, 10, 10));
+    QTest::newRow("page unit: inches at 96 dots")
+        << emfWith(EmfPlusBuilder().header(false).add(PlusSetPageTransform, 4, floats({1})).add(PlusFillRects, SolidColour, square))
+        << QList<QRectF>{QRectF(0, 0, 960, 960)} << 0;
+    QTest::newRow("page unit: millimetres, scale 0.5")
+        << emfWith(EmfPlusBuilder().header(false).add(PlusSetPageTransform, 6, floats({0.5f})).add(PlusFillRects, SolidColour, square))
+        << QList<QRectF>{QRectF(0, 0, 480 / 25.4, 480 / 25.4)} << 0;
+    // A container maps its source rectangle onto its destination, within
+    // the space it opens in; ending it puts that space back.
+    QTest::newRow("containers nested")
+        << emfWith(EmfPlusBuilder().header(false)
+                       .add(PlusBeginContainerNoParams, 0, u32s({1}))
+                       .add(PlusScale, 0, floats({2, 2}))
+                       .add(PlusBeginContainer, 2 << 8, floats({10, 10, 100, 100, 0, 0, 50, 50}) + u32s({2}))
+                       .add(PlusFillRects, SolidColour, square)
+                       .add(PlusEndContainer, 0, u32s({2}))
+                       .add(PlusFillRects, SolidColour, square)
+                       .add(PlusEndContainer, 0, u32s({1}))
+                       .add(PlusFillRects, SolidColour, square))
+        << QList<QRectF>{QRectF(20, 20, 40, 40), QRectF(0, 0, 20, 20), QRectF(0, 0, 10, 10)} << 0;
+    // Restoring a state drops every one saved after it.
+    QTest::newRow("restore drops later saves")
+        << emfWith(EmfPlusBuilder().header(false)
+                       .add(PlusSave, 0, u32s({1}))
+                       .add(PlusTranslate, 0, floats({5, 5}))
+                       .add(PlusSave, 0, u32s({2}))
+                       .add(PlusTranslate, 0, floats({5, 5}))
+                       .add(PlusRestore, 0, u32s({1}))
+                       .add(PlusFillRects, SolidColour, square)
+                       .add(PlusRestore, 0, u32s({2}))
+                       .add(PlusFillRects, SolidColour, square))
+        << QList<QRectF>{QRectF(0, 0, 10, 10), QRectF(0, 0, 10, 10)} << 1;
+}
+
+void TestMetafile::emfPlusTransforms()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QList<QRectF>, filled);
+    QFETCH(int, skipped);
+
+    const Played played = play(contents);
+    const QList<QRectF> got = fills(played);
+    QCOMPARE(got.size(), filled.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        QVERIFY2(qAbs(got[i].left() - filled[i].left()) < 1e-3 && qAbs(got[i].top() - filled[i].top()) < 1e-3
+                     && qAbs(got[i].width() - filled[i].width()) < 1e-3
+                     && qAbs(got[i].height() - filled[i].height()) < 1e-3,
+                 qPrintable(QStringLiteral("fill %1: %2,%3 %4x%5").arg(i).arg(got[i].left()).arg(got[i].top())
+                                .arg(got[i].width()).arg(got[i].height())));
+    }
+    QCOMPARE(played.stats.skipped, skipped);
+}
+
+// A clip rectangle (0, 0, 100, 100), then (50, 50, 100, 100) combined with
+// it by each combine mode.
+void TestMetafile::emfPlusClipModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("isRect");
+    QTest::addColumn<QRectF>("bounds");
+
+    QTest::newRow("replace") << 0 << true << QRectF(50, 50, 100, 100);
+    QTest::newRow("intersect") << 1 << true << QRectF(50, 50, 50, 50);
+    QTest::newRow("union") << 2 << false << QRectF(0, 0, 150, 150);
+    QTest::newRow("xor") << 3 << false << QRectF(0, 0, 150, 150);
+    QTest::newRow("exclude") << 4 << false << QRectF(0, 0, 100, 100);
+    QTest::newRow("complement") << 5 << false << QRectF(50, 50, 100, 100);
+}
+
+void TestMetafile::emfPlusClipModes()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, isRect);
+    QFETCH(QRectF, bounds);
+
+    const Played played = play(emfWith(EmfPlusBuilder().header(false)
+                                           .add(PlusSetClipRect, 0, floats({0, 0, 100, 100}))
+                                           .add(PlusSetClipRect, quint16(mode << 8), floats({50, 50, 100, 100}))
+                                           .add(PlusFillRects, SolidColour, plusFillRect(Red, QRectF(0, 0, 500, 500)))));
+    const QList<CanvasCall> clips = played.canvas.callsOf(CanvasCall::Clip);
+    QVERIFY(!clips.isEmpty());
+    QCOMPARE(clips.last().clipNone, false);
+    QCOMPARE(clips.last().clipRect, isRect);
+    QCOMPARE(clips.last().bounds, bounds);
+}
+
+// An object may come in parts, each in its own record: the first parts
+// carry the continuation flag and the whole size, the last has no flag.
+void TestMetafile::emfPlusContinuedObjects_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("fills");
+
+    const QByteArray path = squarePath();
+    const quint16 pathObject = 3 << 8; // object 0, a path
+    auto part = [&path](qsizetype from, qsizetype length) {
+        return u32s({quint32(path.size())}) + path.mid(from, length);
+    };
+    const QByteArray fill = u32s({Blue});
+    QTest::newRow("in one record")
+        << emfWith(EmfPlusBuilder().header(false).add(PlusObject, pathObject, path).add(PlusFillPath, SolidColour, fill))
+        << 1;
+    QTest::newRow("in three records")
+        << emfWith(EmfPlusBuilder().header(false)
+                       .add(PlusObject, pathObject | 0x8000, part(0, 12))
+                       .add(PlusObject, pathObject | 0x8000, part(12, 20))
+                       .add(PlusObject, pathObject, path.mid(32))
+                       .add(PlusFillPath, SolidColour, fill))
+        << 1;
+    QTest::newRow("its last part missing")
+        << emfWith(EmfPlusBuilder().header(false)
+                       .add(PlusObject, pathObject | 0x8000, part(0, 12))
+                       .add(PlusObject, pathObject | 0x8000, part(12, 20))
+                       .add(PlusFillPath, SolidColour, fill))
+        << 0;
+}
+
+void TestMetafile::emfPlusContinuedObjects()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, fills);
+
+    const Played played = play(contents);
+    const QList<CanvasCall> drawn = played.canvas.callsOf(CanvasCall::Fill);
+    QCOMPARE(drawn.size(), fills);
+    if (fills)
+        QCOMPARE(drawn.first().bounds, QRectF(0, 0, 10, 10));
+}
+
+// A dual file draws from its EMF+ records, or from its EMF ones when told
+// to; EMF records after a GetDC are drawn either way.
+void TestMetafile::emfPlusDualFiles()
+{
+    const QByteArray file = EmfBuilder()
+                                .addRaw(70, EmfPlusBuilder().header(true)
+                                                .add(PlusFillRects, SolidColour, plusFillRect(Red, QRectF(0, 0, 10, 10)))
+                                                .comment())
+                                .add(CreateBrushIndirect, {1, 0, rgb(0, 255, 0), 0})
+                                .add(SelectObject, {1})
+                                .add(SelectObject, {NullPen})
+                                .add(Rectangle, {0, 0, 10, 10})
+                                .addRaw(70, EmfPlusBuilder().add(PlusGetDc, 0).comment())
+                                .add(Rectangle, {20, 20, 30, 30})
+                                .finish();
+    const QList<CanvasCall> plus = play(file).canvas.callsOf(CanvasCall::Fill);
+    QCOMPARE(plus.size(), 2);
+    QCOMPARE(plus[0].colour, QColor(Qt::red));
+    QCOMPARE(plus[1].bounds, QRectF(20, 20, 10, 10));
+    const QList<CanvasCall> gdi = play(file, false).canvas.callsOf(CanvasCall::Fill);
+    QCOMPARE(gdi.size(), 2);
+    QCOMPARE(gdi[0].colour, QColor(Qt::green));
+}
