@@ -249,6 +249,11 @@ std::vector<Case> cases()
         {"progressive header claiming 17000x17000", "pclaim.jpg",
          [](const QString &p) { return write(p, progressiveHeaderClaiming(17000)); }, false,
          progressiveAllowanceMib({17000, 17000})},
+        {"65000x65000 JPEG cut by a marker (0.5 KB)", "marker.jpg",
+         [](const QString &p) {
+             return write(p, flatGreyJpeg(65000, 65000, false) + QByteArray(300, '\0') + QByteArray("\xff\xfe\x00\x02", 4)
+                                 + QByteArray(100, '\x55') + QByteArray("\xff\xd9", 2));
+         }, false},
         {"complete 65000x65000 JPEG (16.5 MB)", "huge.jpg", [](const QString &p) { return write(p, flatGreyJpeg(65000, 65000, true)); }, true},
         {"1 KB RLE8 BMP claiming 17320x17320", "rle.bmp", [](const QString &p) { return write(p, rleClaimingHugeSize()); }, false},
         {"broken 1.2 GB BMP (sparse)", "broken.bmp", [](const QString &p) { return writeSparse(p, "BM", qint64(1200) << 20); }, false},

@@ -373,17 +373,21 @@ bool readRows(JpegSession &s, PictureRows *rows, int height)
                 flatFrom = qint64(s.cinfo.output_scanline) + 4 * rowsPerBlockRow;
         }
         if (flatFrom >= 0 && s.cinfo.output_scanline > flatFrom) {
-            // The rest is this row again. A single scan's rows are skipped
-            // (libjpeg then only walks its blocks, which have no data) but
-            // the last, which is read: skipping to the very end would mark
-            // the stream ended, and finishing must still read the rest of
-            // it. Several scans have ended with their data.
+            // The rest is this row again. Where the data has ended there is
+            // nothing left to read. Where a marker stopped a single scan,
+            // its rows are skipped (libjpeg then only walks its blocks,
+            // which have no data) but the last, which is read: skipping to
+            // the very end would mark the stream ended, and finishing must
+            // still read the rest of it.
             rows->commit(height - rows->rowsDone());
-            if (s.severalScans)
-                break;
-            const JDIMENSION left = s.cinfo.output_height - s.cinfo.output_scanline;
-            if (left > 1)
-                jpeg_skip_scanlines(&s.cinfo, left - 1);
+            if (s.inputEnded)
+                return true;
+            while (s.cinfo.output_height - s.cinfo.output_scanline > 1) {
+                if (s.cancel->cancelled())
+                    stopCancelled(reinterpret_cast<j_common_ptr>(&s.cinfo));
+                jpeg_skip_scanlines(&s.cinfo, std::min<JDIMENSION>(s.cinfo.output_height - s.cinfo.output_scanline - 1,
+                                                                   JDIMENSION(64 * rowsPerBlockRow)));
+            }
             row = reinterpret_cast<JSAMPROW>(rows->row());
             jpeg_read_scanlines(&s.cinfo, &row, 1);
             break;
