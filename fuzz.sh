@@ -18,8 +18,10 @@ VISTREL_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$VISTREL_ROOT/scripts/packages.sh"
 
 seconds=60
-# Per input, under the sanitizers (a few times slower than the program).
-time_limit=2
+# Per input: the program shows any file within about a second; under the
+# sanitizers, with coverage counters and a fuzzer running beside other work,
+# the decoders run up to several times slower.
+time_limit=5
 declare -A rss_limit_mb=([jpeg]=1536 [dib]=512 [emf]=1024 [wmf]=1024)
 if [[ ${1-} =~ ^[0-9]+$ ]]; then
     seconds=$1

@@ -42,6 +42,9 @@ constexpr qint64 MaxJpegBytesPerPixel = 16;
 constexpr unsigned MaxSkippedBytes = 1 << 20;
 
 constexpr int InputBufferBytes = 64 * 1024;
+
+// The lowest valid marker code (SOF0; codes below it are not markers).
+constexpr int LowestMarker = 0xc0;
 constexpr int MaxMarkerBytes = 65533; // a marker's 16-bit length, less the length itself
 
 // Everything the libjpeg calls work on, as one plain C aggregate. It lives in
@@ -341,9 +344,11 @@ void convertCmykToRgb(uchar *row, int width, bool inverted)
 //
 // A single scan has stopped taking data when two rows of blocks came out
 // without a byte read: every block costs at least two bits, and the
-// decoder holds no more than 64 bits ahead. Once stopped, it never takes
-// data again in this scan (only a restart marker could resume it, and
-// reading one is taking data).
+// decoder holds no more than 64 bits ahead. It has stopped for good when
+// there are no restart markers, or when the marker that stopped it is one
+// the search for the next restart marker leaves where it is (a valid
+// marker other than a restart marker); after any other it may find a
+// restart marker further on and go on.
 bool readRows(JpegSession &s, PictureRows *rows, int height)
 {
     if (setjmp(s.fatalError))
@@ -369,7 +374,10 @@ bool readRows(JpegSession &s, PictureRows *rows, int height)
             const qint64 now = s.delivered - qint64(s.source.bytes_in_buffer);
             stalledRows = now == taken ? stalledRows + 1 : 0;
             taken = now;
-            if (s.inputEnded || (stallShows && stalledRows >= 2))
+            const int marker = s.cinfo.unread_marker;
+            const bool stoppedForGood = s.cinfo.restart_interval == 0
+                || (marker >= LowestMarker && (marker < JPEG_RST0 || marker > JPEG_RST0 + 7));
+            if (s.inputEnded || (stallShows && stalledRows >= 2 && stoppedForGood))
                 flatFrom = qint64(s.cinfo.output_scanline) + 4 * rowsPerBlockRow;
         }
         if (flatFrom >= 0 && s.cinfo.output_scanline > flatFrom) {
