@@ -79,6 +79,7 @@ struct JpegSession
     int coverWidth;
     int coverHeight;
     int orientation;
+    bool headerRead; // markers after the header no longer count for the orientation
     char message[JMSG_LENGTH_MAX];
     JOCTET buffer[InputBufferBytes];
     JOCTET marker[MaxMarkerBytes];
@@ -200,8 +201,10 @@ int nextByte(j_decompress_ptr cinfo)
     return *source->next_input_byte++;
 }
 
-// APP1 markers, read for the EXIF orientation only: the first one that
-// gives an orientation counts, and no marker is kept, however many there are.
+// APP1 markers, read for the EXIF orientation only: the first one in the
+// header that gives an orientation counts (one between scans comes too late
+// for the size already worked out), and no marker is kept, however many
+// there are.
 boolean readApp1(j_decompress_ptr cinfo)
 {
     JpegSession &s = sessionOf(cinfo);
@@ -210,7 +213,7 @@ boolean readApp1(j_decompress_ptr cinfo)
     length -= 2;
     if (length <= 0)
         return TRUE;
-    if (s.orientation != 1) {
+    if (s.orientation != 1 || s.headerRead) {
         (*cinfo->src->skip_input_data)(cinfo, length);
         return TRUE;
     }
@@ -251,6 +254,7 @@ bool readHeader(JpegSession &s)
     //    What we want out: 0xffRRGGBB words as QImage's RGB32 holds them,
     //    or CMYK, which we convert ourselves.
     jpeg_read_header(&s.cinfo, TRUE);
+    s.headerRead = true;
     s.byteLimit = s.delivered + jpegByteLimit(s.cinfo.image_width, s.cinfo.image_height);
     switch (s.cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
