@@ -10,6 +10,7 @@ VISTREL_RUN_PACKAGES=(
     fonts-liberation2 fonts-dejavu-core fonts-comic-neue # the Windows fonts' stand-ins
     fonts-noto-cjk                 # the Chinese texts
     fonts-urw-base35               # Symbol's stand-in, for metafile text
+    fonts-symbola                  # the pictures of Wingdings and its kin, for metafile text
 )
 
 # To make the portable folder (./run --bundle DIR): patchelf gives the

@@ -221,6 +221,38 @@ void TestMetafile::textUpdatesCurrentPosition()
     QCOMPARE(played.canvas.callsOf(CanvasCall::Fill).size(), 2);
 }
 
+// A symbol font's codes are drawn as the pictures they stand for, given
+// as codes or in the private-use block.
+void TestMetafile::symbolFonts_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QString>("codes");
+    QTest::addColumn<QString>("drawn");
+
+    QTest::newRow("wingdings check mark") << "Wingdings" << QString(QChar(0xFC)) << QStringLiteral("\u2714");
+    QTest::newRow("wingdings bullet, private use") << "Wingdings" << QString(QChar(0xF09F)) << QStringLiteral("\u2022");
+    QTest::newRow("wingdings folder") << "WINGDINGS" << QStringLiteral("0") << QString::fromUcs4(U"\U0001F5C0");
+    QTest::newRow("wingdings 2 checked box") << "Wingdings 2" << QStringLiteral("R") << QStringLiteral("\u2611");
+    QTest::newRow("wingdings 3 triangle") << "Wingdings 3" << QStringLiteral("u") << QStringLiteral("\u25B6");
+    QTest::newRow("plain font keeps its text") << "Arial" << QString(QChar(0xFC)) << QString(QChar(0xFC));
+}
+
+void TestMetafile::symbolFonts()
+{
+    QFETCH(QString, face);
+    QFETCH(QString, codes);
+    QFETCH(QString, drawn);
+
+    const Played played = play(EmfBuilder()
+                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, face))
+                                   .add(SelectObject, {1})
+                                   .addRaw(ExtTextOutW, textRecordBody(QPoint(0, 0), codes, {}))
+                                   .finish());
+    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(texts.first().text, drawn);
+}
+
 // With ETO_PDY the advances come as pairs, across and up: each character
 // is placed after the one before it by both.
 void TestMetafile::textRises_data()

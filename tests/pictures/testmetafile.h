@@ -41,6 +41,8 @@ private slots:
     void textAlignment_data();
     void textAlignment();
     void textUpdatesCurrentPosition();
+    void symbolFonts_data();
+    void symbolFonts();
     void textRises_data();
     void textRises();
     void bezierToFigures_data();

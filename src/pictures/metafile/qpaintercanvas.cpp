@@ -275,16 +275,20 @@ void QPainterCanvas::drawText(const TextRun &run)
         m_painter.setPen(run.colour);
         for (qsizetype i = 0; i < count; ++i) {
             const QChar c = run.text.at(i);
-            if (run.glyphs[i] != 0 || c.unicode() <= 0x20 || c.isSpace() || c.isSurrogate() || !nearTarget(i))
+            if (run.glyphs[i] != 0 || c.unicode() <= 0x20 || c.isSpace() || c.isLowSurrogate() || !nearTarget(i))
                 continue;
+            const bool pair = c.isHighSurrogate() && i + 1 < count && run.text.at(i + 1).isLowSurrogate();
+            if (c.isHighSurrogate() && !pair)
+                continue;
+            const QString character = run.text.mid(i, pair ? 2 : 1);
             const QPointF at = placed(i) / s;
             if (outlines) {
                 QPainterPath path;
-                path.addText(at, run.font, QString(c));
+                path.addText(at, run.font, character);
                 fillVisible(visibleFill((scaled * m_inverse).map(path)), run.colour);
             } else {
                 m_painter.setTransform(scaled);
-                m_painter.drawText(at, QString(c));
+                m_painter.drawText(at, character);
                 m_painter.setTransform(m_base);
             }
         }
