@@ -8,7 +8,7 @@
 // the player did rather than which pixels came out.
 struct CanvasCall
 {
-    enum Kind { Fill, Stroke, Text, Image, Clip, Mode, Quality };
+    enum Kind { Fill, Stroke, Text, Image, Clip, Mode, Quality, FloodFill };
     Kind kind = Fill;
     QRectF bounds;       // device units: the path's, the text origin's, the image's
     QPainterPath path;   // fills and strokes
@@ -96,6 +96,14 @@ public:
         call.textAngle = run.angle;
         for (qsizetype i = 0; i < run.positions.size(); ++i)
             call.glyphs.append(QPointF(run.positions[i], i < run.rises.size() ? run.rises[i] : 0));
+        calls.append(call);
+    }
+    void floodFill(const QPointF &point, const QColor &colour, bool, const CanvasBrush &) override
+    {
+        CanvasCall call;
+        call.kind = CanvasCall::FloodFill;
+        call.bounds = QRectF(point, QSizeF());
+        call.colour = colour;
         calls.append(call);
     }
     void drawImage(const QImage &, const QRectF &, const QRectF &target, const QTransform &toDevice) override

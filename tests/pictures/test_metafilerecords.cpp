@@ -314,6 +314,39 @@ void TestMetafile::bezierToFigures()
     QCOMPARE(path.elementCount(), elements);
 }
 
+// FlattenPath turns a path's curves into lines; PlgBlt puts a bitmap on
+// a parallelogram.
+void TestMetafile::flattenedPathsAndParallelograms()
+{
+    const Played flat = play(EmfBuilder()
+                                 .add(BeginPath)
+                                 .add(2, {0, 0, 0, 0, 4, 0, 0, 100, 0, 100, 100, 0, 100}) // PolyBezier
+                                 .add(EndPath)
+                                 .add(65) // FlattenPath
+                                 .add(StrokePath)
+                                 .finish());
+    const QList<CanvasCall> strokes = flat.canvas.callsOf(CanvasCall::Stroke);
+    QCOMPARE(strokes.size(), 1);
+    const QPainterPath &path = strokes.first().path;
+    QVERIFY(path.elementCount() > 4);
+    for (int i = 0; i < path.elementCount(); ++i)
+        QVERIFY(!path.elementAt(i).isCurveTo());
+
+    // The 2 x 2 bitmap of stretchDiBitsBody onto (10, 10), (110, 30), (0, 60).
+    const QByteArray dib = stretchDiBitsBody(QRect(0, 0, 1, 1)).mid(72);
+    QByteArray plg;
+    for (const qint32 v : {0, 0, 0, 0, 10, 10, 110, 30, 0, 60, 0, 0, 2, 2}) // bounds, corners, source
+        appendLe32(plg, quint32(v));
+    for (const float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f})
+        appendF32(plg, v);
+    for (const qint32 v : {0, 0, 140, 40, 180, 16, 0, 0, 0, 0, 0, 0, 0})
+        appendLe32(plg, quint32(v));
+    const Played bitmap = play(EmfBuilder().addRaw(79, plg + dib).finish());
+    const QList<CanvasCall> images = bitmap.canvas.callsOf(CanvasCall::Image);
+    QCOMPARE(images.size(), 1);
+    QCOMPARE(images.first().bounds, QRectF(0, 10, 110, 70));
+}
+
 void TestMetafile::clipCombination_data()
 {
     QTest::addColumn<QByteArray>("contents");

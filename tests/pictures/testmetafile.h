@@ -65,6 +65,8 @@ private slots:
     void pixels();
     void bitmapRowsAndColours();
     void drawnAtEachSize();
+    void triangleGradientsAndFloodFills();
+    void flattenedPathsAndParallelograms();
     void cancelled();
 
 private:
