@@ -13,6 +13,7 @@ struct CanvasCall
     QRectF bounds;       // device units: the path's, the text origin's, the image's
     QPainterPath path;   // fills and strokes
     QList<QPointF> glyphs; // text: each glyph's pen position (along, below the baseline)
+    QList<quint32> glyphIds; // text: the glyphs drawn
     QColor colour;       // fill, pen or text colour
     qreal penWidth = 0;
     QList<qreal> dashes;
@@ -94,6 +95,7 @@ public:
         call.text = run.text;
         call.textHeight = run.pixelSize;
         call.textAngle = run.angle;
+        call.glyphIds = run.glyphs;
         for (qsizetype i = 0; i < run.positions.size(); ++i)
             call.glyphs.append(QPointF(run.positions[i], i < run.rises.size() ? run.rises[i] : 0));
         calls.append(call);

@@ -3,6 +3,7 @@
 
 #include "testmetafile.h"
 
+#include <QRawFont>
 #include <QTest>
 
 void TestMetafile::mappingModes_data()
@@ -219,6 +220,28 @@ void TestMetafile::textUpdatesCurrentPosition()
     QCOMPARE(texts[1].bounds.topLeft(), QPointF(260, 300));
     // The opaque background mode fills each string's cells first.
     QCOMPARE(played.canvas.callsOf(CanvasCall::Fill).size(), 2);
+}
+
+// Hebrew is drawn as it reads, right to left: the last letter leftmost.
+void TestMetafile::rightToLeftText()
+{
+    const QString shalom = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const Played played = play(EmfBuilder()
+                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, QStringLiteral("Arial")))
+                                   .add(SelectObject, {1})
+                                   .addRaw(ExtTextOutW, textRecordBody(QPoint(0, 0), shalom, {}))
+                                   .finish());
+    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    QCOMPARE(texts.size(), 1);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(100);
+    const QList<quint32> letters = QRawFont::fromFont(font).glyphIndexesForString(shalom);
+    const CanvasCall &text = texts.first();
+    QCOMPARE(text.glyphIds.size(), 4);
+    auto xOf = [&text](quint32 glyph) { return text.glyphs.at(text.glyphIds.indexOf(glyph)).x(); };
+    for (const quint32 letter : letters)
+        QVERIFY(text.glyphIds.contains(letter));
+    QVERIFY(xOf(letters[3]) < xOf(letters[2]) && xOf(letters[2]) < xOf(letters[1]) && xOf(letters[1]) < xOf(letters[0]));
 }
 
 // A symbol font's codes are drawn as the pictures they stand for, given

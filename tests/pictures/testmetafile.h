@@ -41,6 +41,7 @@ private slots:
     void textAlignment_data();
     void textAlignment();
     void textUpdatesCurrentPosition();
+    void rightToLeftText();
     void symbolFonts_data();
     void symbolFonts();
     void textRises_data();

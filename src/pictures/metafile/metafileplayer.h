@@ -78,6 +78,8 @@ public:
     void applyMode(QPainter::CompositionMode mode);
     void applyQuality(bool antialias, bool smoothImages);
     QRawFont rawFontFor(const GdiFont &font, QFont &qfont);
+    // Text with right-to-left runs, shaped and ordered as it reads.
+    void drawShapedText(const TextRun &run, bool rightToLeft);
     // Counts points against the per-play cap; false (the record is skipped)
     // past it or past the per-record cap.
     bool takePoints(qint64 count);

@@ -9,6 +9,8 @@
 #include "metafilelimits.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QtEndian>
 
 #include <cmath>
@@ -19,7 +21,7 @@ namespace {
 // unhinted, so metrics grow linearly.
 constexpr qreal ReferencePixels = 100;
 
-constexpr quint32 EtoOpaque = 0x2, EtoClipped = 0x4, EtoGlyphIndex = 0x10;
+constexpr quint32 EtoOpaque = 0x2, EtoClipped = 0x4, EtoGlyphIndex = 0x10, EtoRtlReading = 0x80;
 constexpr quint32 TaUpdateCp = 1, TaHorizontalMask = 6, TaRight = 2, TaCenter = 6;
 constexpr quint32 TaVerticalMask = 24, TaBottom = 8, TaBaseline = 24;
 
@@ -28,7 +30,53 @@ qreal axisLength(qreal x, qreal y)
     return std::hypot(x, y);
 }
 
+bool hasRightToLeft(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void MetafilePlayer::drawShapedText(const TextRun &run, bool rightToLeft)
+{
+    // Right-to-left text is laid out as it reads: its runs in visual order
+    // and its letters in their joined forms, as Windows shapes them. The
+    // file's own advances, when given, set the whole width.
+    QTextLayout layout(run.text, run.font);
+    QTextOption option;
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    line.setLineWidth(1e9);
+    layout.endLayout();
+    const qreal natural = line.naturalTextWidth();
+    const qreal unit = run.pixelSize / ReferencePixels;
+    const qreal scale = natural > 0 && run.width > 0 ? run.width / natural : unit * run.xScale;
+    const qreal start = rightToLeft ? line.width() - natural : 0;
+    for (const QGlyphRun &glyphs : line.glyphRuns()) {
+        TextRun part = run;
+        part.rawFont = glyphs.rawFont();
+        part.glyphs = glyphs.glyphIndexes();
+        part.text = QString(part.glyphs.size(), QLatin1Char(' '));
+        part.positions.clear();
+        part.rises.clear();
+        for (const QPointF &p : glyphs.positions())
+            part.positions.append((p.x() - start) * scale);
+        if (part.positions.isEmpty())
+            continue;
+        part.width = part.positions.last() - part.positions.first();
+        m_canvas.drawText(part);
+    }
+}
 
 QRawFont MetafilePlayer::rawFontFor(const GdiFont &font, QFont &qfont)
 {
@@ -224,8 +272,12 @@ void MetafilePlayer::textOut(const TextOutput &output)
         m_state.clip.combine(toDevice.map(area), RegionMode::And);
         touchClip();
     }
-    if (prepareDrawing())
-        m_canvas.drawText(run);
+    if (prepareDrawing()) {
+        if (!glyphIndices && ((output.options & EtoRtlReading) || hasRightToLeft(run.text)))
+            drawShapedText(run, output.options & EtoRtlReading);
+        else
+            m_canvas.drawText(run);
+    }
     if (clipped) {
         m_state.clip = savedClip;
         m_state.clipSerial = savedSerial;
