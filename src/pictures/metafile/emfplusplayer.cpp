@@ -213,9 +213,11 @@ QTransform EmfPlusPlayer::toDevice() const
 
 qreal EmfPlusPlayer::worldLength(qreal length, quint32 unit) const
 {
+    // Measured against the page unit only: the page scale enlarges a font
+    // or a pen in its own units as it does the drawing.
     if (unit == UnitWorld)
         return length;
-    const qreal page = emfPlusUnitPixels(m_state.pageUnit, m_dpiX, m_videoDisplay) * m_state.pageScale;
+    const qreal page = emfPlusUnitPixels(m_state.pageUnit, m_dpiX, m_videoDisplay);
     return page > 0 ? length * emfPlusUnitPixels(unit, m_dpiX, m_videoDisplay) / page : length;
 }
 
