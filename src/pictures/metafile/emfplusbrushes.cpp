@@ -23,9 +23,12 @@ QColor mix(const QColor &from, const QColor &to, qreal t)
                   channel(from.blue(), to.blue()), channel(from.alpha(), to.alpha()));
 }
 
-// A BlendColors object: positions, then colours. reversed: positions count
-// from the far end (path gradients count from the boundary).
-bool presetColours(EmfPlusReader &r, bool reversed, QGradientStops &stops)
+// A blend: a count, the positions, then a colour for each, read by
+// colourAt (BlendColors: ARGB colours; BlendFactors: how far from one
+// colour to another). reversed: positions count from the far end (path
+// gradients count from the boundary).
+template<typename ColourAt>
+bool readBlend(EmfPlusReader &r, bool reversed, QGradientStops &stops, ColourAt colourAt)
 {
     const quint32 count = r.u32();
     if (count > MaxListEntries || !r.fits(count, 8))
@@ -35,30 +38,21 @@ bool presetColours(EmfPlusReader &r, bool reversed, QGradientStops &stops)
         positions.append(qBound<qreal>(0, r.f32(), 1));
     stops.clear();
     for (quint32 i = 0; i < count; ++i) {
-        const QColor colour = r.argb();
+        const QColor colour = colourAt();
         stops.append({reversed ? 1 - positions[i] : positions[i], colour});
     }
     std::sort(stops.begin(), stops.end(), [](const QGradientStop &a, const QGradientStop &b) { return a.first < b.first; });
     return !r.bad();
 }
 
-// A BlendFactors object: positions, then how far from the first colour to
-// the second each is.
+bool presetColours(EmfPlusReader &r, bool reversed, QGradientStops &stops)
+{
+    return readBlend(r, reversed, stops, [&r] { return r.argb(); });
+}
+
 bool blendFactors(EmfPlusReader &r, const QColor &first, const QColor &second, bool reversed, QGradientStops &stops)
 {
-    const quint32 count = r.u32();
-    if (count > MaxListEntries || !r.fits(count, 8))
-        return false;
-    QList<qreal> positions;
-    for (quint32 i = 0; i < count; ++i)
-        positions.append(qBound<qreal>(0, r.f32(), 1));
-    stops.clear();
-    for (quint32 i = 0; i < count; ++i) {
-        const QColor colour = mix(first, second, r.f32());
-        stops.append({reversed ? 1 - positions[i] : positions[i], colour});
-    }
-    std::sort(stops.begin(), stops.end(), [](const QGradientStop &a, const QGradientStop &b) { return a.first < b.first; });
-    return !r.bad();
+    return readBlend(r, reversed, stops, [&] { return mix(first, second, r.f32()); });
 }
 
 bool skipBlend(EmfPlusReader &r)
