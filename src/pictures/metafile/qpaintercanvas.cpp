@@ -354,10 +354,11 @@ void QPainterCanvas::floodFill(const QPointF &point, const QColor &colour, bool 
     const QPointF at = m_base.map(point);
     if (area.isEmpty() || !area.contains(QPoint(int(std::floor(at.x())), int(std::floor(at.y())))))
         return;
-    // Edges here are antialiased, so colours are matched loosely: a border
-    // is what is not much nearer the starting point's colour than the
-    // border's (half-covered edge pixels count), a surface what is near its
-    // colour.
+    // Edges here are antialiased: a border line leaves pixels of every
+    // shade between it and what lies beside it, which a fill up to the
+    // border's exact colour would leak through. So a fill spreads over the
+    // pixels near the starting point's colour (a surface fill: near the
+    // surface's colour), and stops at any other.
     const QRgb key = colour.rgb();
     const QPoint seed(int(std::floor(at.x())), int(std::floor(at.y())));
     const QRgb start = reinterpret_cast<const QRgb *>(page.constScanLine(seed.y()))[seed.x()];
@@ -371,7 +372,7 @@ void QPainterCanvas::floodFill(const QPointF &point, const QColor &colour, bool 
     const QRgb paint = 0xFFFFFFFF; // marks the pixels to fill
     auto fillable = [&](int x, int y) {
         const QRgb pixel = reinterpret_cast<const QRgb *>(page.constScanLine(y))[x];
-        const bool within = surface ? distance(pixel, key) < 64 : distance(pixel, key) > distance(pixel, start) + 64;
+        const bool within = surface ? distance(pixel, key) < 48 : distance(pixel, start) < 48 && distance(pixel, key) >= 48;
         return within && reinterpret_cast<const QRgb *>(filled.constScanLine(y - area.top()))[x - area.left()] == 0;
     };
     // Line by line: each span found pushes the spans above and below it.
