@@ -8,11 +8,12 @@
 // the player did rather than which pixels came out.
 struct CanvasCall
 {
-    enum Kind { Fill, Stroke, Text, Image, Clip, Mode, Quality };
+    enum Kind { Fill, Stroke, Text, Image, Clip, Mode, Quality, FloodFill };
     Kind kind = Fill;
     QRectF bounds;       // device units: the path's, the text origin's, the image's
     QPainterPath path;   // fills and strokes
     QList<QPointF> glyphs; // text: each glyph's pen position (along, below the baseline)
+    QList<quint32> glyphIds; // text: the glyphs drawn
     QColor colour;       // fill, pen or text colour
     qreal penWidth = 0;
     QList<qreal> dashes;
@@ -94,8 +95,17 @@ public:
         call.text = run.text;
         call.textHeight = run.pixelSize;
         call.textAngle = run.angle;
+        call.glyphIds = run.glyphs;
         for (qsizetype i = 0; i < run.positions.size(); ++i)
             call.glyphs.append(QPointF(run.positions[i], i < run.rises.size() ? run.rises[i] : 0));
+        calls.append(call);
+    }
+    void floodFill(const QPointF &point, const QColor &colour, bool, const CanvasBrush &) override
+    {
+        CanvasCall call;
+        call.kind = CanvasCall::FloodFill;
+        call.bounds = QRectF(point, QSizeF());
+        call.colour = colour;
         calls.append(call);
     }
     void drawImage(const QImage &, const QRectF &, const QRectF &target, const QTransform &toDevice) override

@@ -408,6 +408,39 @@ void TestMetafile::drawnAtEachSize()
     }
 }
 
+// A three-colour triangle blends its corners' colours; a flood fill fills
+// the area inside a border as drawn so far, and no further.
+void TestMetafile::triangleGradientsAndFloodFills()
+{
+    QList<qint32> gradient{0, 0, 0, 0, 3, 1, 2}; // bounds, vertices, triangles, GRADIENT_FILL_TRIANGLE
+    const QList<QList<qint32>> corners{{0, 0, 0xFF00, 0, 0}, {100, 0, 0, 0xFF00, 0}, {0, 100, 0, 0, 0xFF00}};
+    for (const QList<qint32> &c : corners)
+        gradient += QList<qint32>{c[0], c[1], c[2] | c[3] << 16, c[4]};
+    gradient += QList<qint32>{0, 1, 2};
+    const LoadResult blend = loadMetafile(EmfBuilder().add(118, gradient).finish(QRect(QPoint(0, 0), QPoint(1000, 1000))));
+    QVERIFY(blend.ok());
+    QImage image(100, 100, QImage::Format_RGB32);
+    static_cast<const MetafilePicture *>(blend.picture.get())->render(image);
+    const QRgb nearRed = image.pixel(3, 3), middle = image.pixel(33, 33);
+    QVERIFY2(qRed(nearRed) > 220 && qGreen(nearRed) < 30 && qBlue(nearRed) < 30, qPrintable(QColor(nearRed).name()));
+    for (const int channel : {qRed(middle), qGreen(middle), qBlue(middle)})
+        QVERIFY2(qAbs(channel - 85) < 12, qPrintable(QColor(middle).name()));
+
+    // A black square's outline, then a red fill from its middle up to black.
+    const LoadResult fill = loadMetafile(EmfBuilder()
+                                             .add(SelectObject, {NullBrush})
+                                             .add(Rectangle, {20, 20, 80, 80})
+                                             .add(CreateBrushIndirect, {1, 0, rgb(255, 0, 0), 0})
+                                             .add(SelectObject, {1})
+                                             .add(53, {50, 50, 0, 0}) // ExtFloodFill, FLOODFILLBORDER
+                                             .finish(QRect(QPoint(0, 0), QPoint(1000, 1000))));
+    QVERIFY(fill.ok());
+    static_cast<const MetafilePicture *>(fill.picture.get())->render(image);
+    QCOMPARE(image.pixel(50, 50), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(25, 70), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(10, 10), qRgb(255, 255, 255));
+}
+
 // Another thread's cancel flag: a load fails, a playing stops within the
 // record being played, and a cancelled preparation keeps no drawing.
 void TestMetafile::cancelled()

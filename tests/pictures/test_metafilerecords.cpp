@@ -3,6 +3,7 @@
 
 #include "testmetafile.h"
 
+#include <QRawFont>
 #include <QTest>
 
 void TestMetafile::mappingModes_data()
@@ -221,6 +222,60 @@ void TestMetafile::textUpdatesCurrentPosition()
     QCOMPARE(played.canvas.callsOf(CanvasCall::Fill).size(), 2);
 }
 
+// Hebrew is drawn as it reads, right to left: the last letter leftmost.
+void TestMetafile::rightToLeftText()
+{
+    const QString shalom = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    const Played played = play(EmfBuilder()
+                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, QStringLiteral("Arial")))
+                                   .add(SelectObject, {1})
+                                   .addRaw(ExtTextOutW, textRecordBody(QPoint(0, 0), shalom, {}))
+                                   .finish());
+    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    QCOMPARE(texts.size(), 1);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(100);
+    const QList<quint32> letters = QRawFont::fromFont(font).glyphIndexesForString(shalom);
+    const CanvasCall &text = texts.first();
+    QCOMPARE(text.glyphIds.size(), 4);
+    auto xOf = [&text](quint32 glyph) { return text.glyphs.at(text.glyphIds.indexOf(glyph)).x(); };
+    for (const quint32 letter : letters)
+        QVERIFY(text.glyphIds.contains(letter));
+    QVERIFY(xOf(letters[3]) < xOf(letters[2]) && xOf(letters[2]) < xOf(letters[1]) && xOf(letters[1]) < xOf(letters[0]));
+}
+
+// A symbol font's codes are drawn as the pictures they stand for, given
+// as codes or in the private-use block.
+void TestMetafile::symbolFonts_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QString>("codes");
+    QTest::addColumn<QString>("drawn");
+
+    QTest::newRow("wingdings check mark") << "Wingdings" << QString(QChar(0xFC)) << QStringLiteral("\u2714");
+    QTest::newRow("wingdings bullet, private use") << "Wingdings" << QString(QChar(0xF09F)) << QStringLiteral("\u2022");
+    QTest::newRow("wingdings folder") << "WINGDINGS" << QStringLiteral("0") << QString::fromUcs4(U"\U0001F5C0");
+    QTest::newRow("wingdings 2 checked box") << "Wingdings 2" << QStringLiteral("R") << QStringLiteral("\u2611");
+    QTest::newRow("wingdings 3 triangle") << "Wingdings 3" << QStringLiteral("u") << QStringLiteral("\u25B6");
+    QTest::newRow("plain font keeps its text") << "Arial" << QString(QChar(0xFC)) << QString(QChar(0xFC));
+}
+
+void TestMetafile::symbolFonts()
+{
+    QFETCH(QString, face);
+    QFETCH(QString, codes);
+    QFETCH(QString, drawn);
+
+    const Played played = play(EmfBuilder()
+                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, face))
+                                   .add(SelectObject, {1})
+                                   .addRaw(ExtTextOutW, textRecordBody(QPoint(0, 0), codes, {}))
+                                   .finish());
+    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(texts.first().text, drawn);
+}
+
 // With ETO_PDY the advances come as pairs, across and up: each character
 // is placed after the one before it by both.
 void TestMetafile::textRises_data()
@@ -280,6 +335,39 @@ void TestMetafile::bezierToFigures()
         moves += path.elementAt(i).isMoveTo();
     QCOMPARE(moves, figures);
     QCOMPARE(path.elementCount(), elements);
+}
+
+// FlattenPath turns a path's curves into lines; PlgBlt puts a bitmap on
+// a parallelogram.
+void TestMetafile::flattenedPathsAndParallelograms()
+{
+    const Played flat = play(EmfBuilder()
+                                 .add(BeginPath)
+                                 .add(2, {0, 0, 0, 0, 4, 0, 0, 100, 0, 100, 100, 0, 100}) // PolyBezier
+                                 .add(EndPath)
+                                 .add(65) // FlattenPath
+                                 .add(StrokePath)
+                                 .finish());
+    const QList<CanvasCall> strokes = flat.canvas.callsOf(CanvasCall::Stroke);
+    QCOMPARE(strokes.size(), 1);
+    const QPainterPath &path = strokes.first().path;
+    QVERIFY(path.elementCount() > 4);
+    for (int i = 0; i < path.elementCount(); ++i)
+        QVERIFY(!path.elementAt(i).isCurveTo());
+
+    // The 2 x 2 bitmap of stretchDiBitsBody onto (10, 10), (110, 30), (0, 60).
+    const QByteArray dib = stretchDiBitsBody(QRect(0, 0, 1, 1)).mid(72);
+    QByteArray plg;
+    for (const qint32 v : {0, 0, 0, 0, 10, 10, 110, 30, 0, 60, 0, 0, 2, 2}) // bounds, corners, source
+        appendLe32(plg, quint32(v));
+    for (const float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f})
+        appendF32(plg, v);
+    for (const qint32 v : {0, 0, 140, 40, 180, 16, 0, 0, 0, 0, 0, 0, 0})
+        appendLe32(plg, quint32(v));
+    const Played bitmap = play(EmfBuilder().addRaw(79, plg + dib).finish());
+    const QList<CanvasCall> images = bitmap.canvas.callsOf(CanvasCall::Image);
+    QCOMPARE(images.size(), 1);
+    QCOMPARE(images.first().bounds, QRectF(0, 10, 110, 70));
 }
 
 void TestMetafile::clipCombination_data()

@@ -41,6 +41,9 @@ private slots:
     void textAlignment_data();
     void textAlignment();
     void textUpdatesCurrentPosition();
+    void rightToLeftText();
+    void symbolFonts_data();
+    void symbolFonts();
     void textRises_data();
     void textRises();
     void bezierToFigures_data();
@@ -63,6 +66,8 @@ private slots:
     void pixels();
     void bitmapRowsAndColours();
     void drawnAtEachSize();
+    void triangleGradientsAndFloodFills();
+    void flattenedPathsAndParallelograms();
     void cancelled();
 
 private:

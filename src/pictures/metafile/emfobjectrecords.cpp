@@ -10,7 +10,7 @@ namespace {
 enum EmfRecord : quint32 {
     SelectObject = 37, CreatePen = 38, CreateBrushIndirect = 39, DeleteObject = 40,
     CreatePalette = 49, FillRgn = 71, FrameRgn = 72, InvertRgn = 73, PaintRgn = 74,
-    ExtSelectClipRgn = 75, BitBlt = 76, StretchBlt = 77, MaskBlt = 78, SetDiBitsToDevice = 80,
+    ExtSelectClipRgn = 75, BitBlt = 76, StretchBlt = 77, MaskBlt = 78, PlgBlt = 79, SetDiBitsToDevice = 80, ExtFloodFill = 53,
     StretchDiBits = 81, ExtCreateFontIndirectW = 82, ExtTextOutA = 83, ExtTextOutW = 84,
     CreateMonoBrush = 93, CreateDibPatternBrushPt = 94, ExtCreatePen = 95, PolyTextOutA = 96,
     PolyTextOutW = 97, SmallTextOut = 108, AlphaBlend = 114, TransparentBlt = 116,
@@ -241,6 +241,43 @@ void playRegion(MetafilePlayer &player, quint32 type, const RecordData &record)
         player.fillRegion(path, *brush);
 }
 
+// Where a record's monochrome mask is set the source shows; elsewhere the
+// page does. dx, dy: the mask's pixel under source pixel (0, 0), in 64
+// bits, as the origins are any 32-bit values.
+void applyMask(MetafilePlayer &player, const RecordData &record, qint64 fields, qint64 dx, qint64 dy, QImage &image)
+{
+    if (record.u32(fields + 4) == 0)
+        return;
+    const QImage mask = recordBitmap(player, record, fields);
+    if (mask.isNull())
+        return;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage bits = mask.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const qint64 my = y + dy;
+        for (int x = 0; x < image.width(); ++x) {
+            const qint64 mx = x + dx;
+            if (mx >= 0 && mx < bits.width() && my >= 0 && my < bits.height()
+                && qGray(bits.pixel(int(mx), int(my))) < 128)
+                line[x] = 0;
+        }
+    }
+}
+
+// PlgBlt: the source rectangle onto a parallelogram, through a mask if
+// the record carries one.
+void playPlgBlt(MetafilePlayer &player, const RecordData &record)
+{
+    const QPolygonF corners{point32(record, 24), point32(record, 32), point32(record, 40)};
+    const QRectF source(record.i32(48), record.i32(52), record.i32(56), record.i32(60));
+    QImage image = recordBitmap(player, record, 96);
+    if (image.isNull())
+        return;
+    applyMask(player, record, 124, qint64(record.i32(112)) - record.i32(48), qint64(record.i32(116)) - record.i32(52), image);
+    player.drawBitmapOnto(image, source, corners);
+}
+
 // BitBlt, StretchBlt, AlphaBlend, TransparentBlt, MaskBlt: destination,
 // raster operation, source origin, source transform and colour, bitmap.
 void playBlt(MetafilePlayer &player, quint32 type, const RecordData &record)
@@ -285,26 +322,8 @@ void playBlt(MetafilePlayer &player, quint32 type, const RecordData &record)
         }
         drawRop = SrcCopy;
     } else if (type == MaskBlt) {
-        // Where the mask is set the source shows; elsewhere the page does.
-        const QImage mask = recordBitmap(player, record, 112);
-        if (!mask.isNull()) {
-            image = image.convertToFormat(QImage::Format_ARGB32);
-            const QImage bits = mask.convertToFormat(QImage::Format_RGB32);
-            // The mask's pixel under each source pixel, in 64 bits: the
-            // origins are any 32-bit values.
-            const qint64 dx = qint64(record.i32(100)) - record.i32(44);
-            const qint64 dy = qint64(record.i32(104)) - record.i32(48);
-            for (int y = 0; y < image.height(); ++y) {
-                auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-                const qint64 my = y + dy;
-                for (int x = 0; x < image.width(); ++x) {
-                    const qint64 mx = x + dx;
-                    if (mx >= 0 && mx < bits.width() && my >= 0 && my < bits.height()
-                        && qGray(bits.pixel(int(mx), int(my))) < 128)
-                        line[x] = 0;
-                }
-            }
-        }
+        applyMask(player, record, 112, qint64(record.i32(100)) - record.i32(44),
+                  qint64(record.i32(104)) - record.i32(48), image);
         drawRop = SrcCopy;
     }
     player.drawBitmap(image, QRectF(sourceOrigin, sourceSize), target, drawRop);
@@ -408,6 +427,13 @@ bool playEmfObjectRecord(MetafilePlayer &player, quint32 type, const RecordData 
     case SetDiBitsToDevice:
     case StretchDiBits:
         playDiBits(player, type, record);
+        return true;
+    case PlgBlt:
+        playPlgBlt(player, record);
+        return true;
+    case ExtFloodFill:
+        // FLOODFILLBORDER 0, FLOODFILLSURFACE 1.
+        player.floodFill(point32(record, 8), colorRef(player, record, 16), record.u32(20) == 1);
         return true;
     case GradientFill:
         playGradient(player, record);

@@ -68,6 +68,7 @@ QImage decodePixels(EmfPlusReader &r, qint32 width, qint32 height, qint32 stride
     const int bits = (format >> 8) & 0xFF;
     const bool indexed = format & 0x00010000;
     if (width <= 0 || height <= 0 || stride <= 0 || bits == 0 || qint64(stride) * 8 < qint64(width) * bits
+        || (indexed && bits != 1 && bits != 2 && bits != 4 && bits != 8)
         || !takePixels(context, qint64(width) * height))
         return {};
     QList<QRgb> palette;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metafiledocument.h"
+#include "metafilelimits.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -127,7 +128,18 @@ struct EmfPlusParseContext
 // is damaged or of no known kind.
 EmfPlusObject parseEmfPlusObject(quint32 type, QByteArrayView data, const EmfPlusParseContext &context);
 
+// Counts points of a parsed object against the per-play cap.
+inline bool takeParsePoints(const EmfPlusParseContext &context, qint64 count)
+{
+    if (count > MaxPointsPerRecord || (context.pointsLeft && count > *context.pointsLeft))
+        return false;
+    if (context.pointsLeft)
+        *context.pointsLeft -= count;
+    return true;
+}
+
 // Parts shared by several objects.
+bool parseEmfPlusPen(class EmfPlusReader &reader, EmfPlusPen &pen, const EmfPlusParseContext &context);
 bool parseEmfPlusBrush(class EmfPlusReader &reader, EmfPlusBrush &brush, const EmfPlusParseContext &context);
 bool parseEmfPlusPath(class EmfPlusReader &reader, QPainterPath &path);
 bool parseEmfPlusImage(class EmfPlusReader &reader, EmfPlusImage &image, const EmfPlusParseContext &context);

@@ -91,7 +91,7 @@ public:
 private:
     bool prepare();
     CanvasBrush canvasBrush(const EmfPlusBrush &brush, const QTransform &toDevice) const;
-    // A length in unit as world units.
+    // A length in unit (a font's size, a pen's width) as world units.
     qreal worldLength(qreal length, quint32 unit) const;
     void combineClip(const QPainterPath &device, quint32 mode);
     void strokeCaps(const QPainterPath &device, const EmfPlusPen &pen, qreal width, const CanvasPen &canvasPen);

@@ -5,8 +5,9 @@
 
 #include "metafilelimits.h"
 #include "metafileplayer.h"
+#include "symbolfonts.h"
+#include "textmeasure.h"
 
-#include <QFontMetricsF>
 #include <QTextLayout>
 
 #include <cmath>
@@ -43,21 +44,6 @@ QString withoutHotkeys(const QString &text)
     return shown;
 }
 
-// Glyphs of text in raw, and their advances in its pixels; characters raw
-// lacks (glyph 0) are measured in font, which the canvas falls back to.
-QList<qreal> advances(const QRawFont &raw, const QFont &font, const QString &text, QList<quint32> &glyphs)
-{
-    glyphs = raw.isValid() ? raw.glyphIndexesForString(text) : QList<quint32>();
-    if (glyphs.size() != text.size())
-        glyphs = QList<quint32>(text.size(), 0);
-    const QList<QPointF> own = raw.isValid() ? raw.advancesForGlyphIndexes(glyphs) : QList<QPointF>();
-    const QFontMetricsF metrics(font);
-    QList<qreal> result;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        result.append(glyphs[i] != 0 && i < own.size() ? own[i].x() : metrics.horizontalAdvance(text.at(i)));
-    return result;
-}
-
 } // namespace
 
 void EmfPlusPlayer::drawString(const QString &text, const EmfPlusFont &font, const EmfPlusBrush &brush,
@@ -82,7 +68,7 @@ void EmfPlusPlayer::drawString(const QString &text, const EmfPlusFont &font, con
 
     // Lines: broken at word boundaries within the rectangle's width, and
     // at each line break of the text.
-    QString shown = f.hotkeyPrefix ? withoutHotkeys(text) : text;
+    QString shown = symbolCharacters(symbolSetOf(font.family), f.hotkeyPrefix ? withoutHotkeys(text) : text);
     shown.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     for (QChar &c : shown) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
@@ -134,7 +120,9 @@ void EmfPlusPlayer::drawString(const QString &text, const EmfPlusFont &font, con
         run.text = part;
         run.font = qfont;
         run.rawFont = raw;
-        const QList<qreal> steps = advances(raw, qfont, part, run.glyphs);
+        const QList<qreal> steps = measureText(raw, qfont, part, run.glyphs);
+        if (symbolSetOf(font.family) == SymbolSet::Symbol)
+            symbolLookAlikes(run.text, run.glyphs);
         qreal pen = 0;
         for (const qreal step : steps) {
             run.positions.append(pen * k * alongX);
@@ -186,7 +174,12 @@ void EmfPlusPlayer::drawDriverString(const QList<quint32> &glyphs, const QPolygo
     if (options & 1) {
         for (const quint32 g : glyphs)
             text.append(QChar(char16_t(g)));
-        steps = advances(raw, qfont, text, ids);
+        text = symbolCharacters(symbolSetOf(font.family), text);
+        if (text.size() != glyphs.size()) {
+            unsupportedRecord();
+            return;
+        }
+        steps = measureText(raw, qfont, text, ids);
     } else {
         if (!raw.familyName().startsWith(QLatin1String("Liberation"))) {
             unsupportedRecord();

@@ -68,7 +68,7 @@ constexpr MinimumSize MinimumSizes[] = {
     {RoundRect, 32}, {Arc, 40}, {Chord, 40}, {Pie, 40}, {49, 16}, {LineTo, 16}, {ArcTo, 40},
     {PolyDraw, 28}, {SetArcDirection, 12}, {SetMiterLimit, 12}, {SelectClipPath, 12},
     {71, 32}, {72, 40}, {73, 28}, {74, 28}, {75, 16}, {76, 100}, {77, 108}, {78, 128},
-    {80, 76}, {81, 80}, {82, 40}, {83, 76}, {84, 76}, {PolyBezier16, 28}, {Polygon16, 28},
+    {53, 24}, {79, 140}, {80, 76}, {81, 80}, {82, 40}, {83, 76}, {84, 76}, {PolyBezier16, 28}, {Polygon16, 28},
     {Polyline16, 28}, {PolyBezierTo16, 28}, {PolylineTo16, 28}, {PolyPolyline16, 32},
     {PolyPolygon16, 32}, {PolyDraw16, 28}, {93, 32}, {94, 32}, {95, 52}, {96, 40}, {97, 40},
     {108, 36}, {114, 108}, {116, 108}, {118, 36},

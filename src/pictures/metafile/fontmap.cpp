@@ -25,7 +25,8 @@ constexpr FaceMapping Faces[] = {
     {"ms shell dlg 2", "Liberation Sans"},
     {"tahoma", "Liberation Sans"},
     {"segoe ui", "Liberation Sans"},
-    {"calibri", "Liberation Sans"},
+    {"calibri", "Carlito"},
+    {"calibri light", "Carlito"},
     {"trebuchet ms", "Liberation Sans"},
     {"franklin gothic medium", "Liberation Sans"},
     {"arial black", "Liberation Sans"},
@@ -44,7 +45,7 @@ constexpr FaceMapping Faces[] = {
     {"ms serif", "Liberation Serif"},
     {"tms rmn", "Liberation Serif"},
     {"georgia", "Liberation Serif"},
-    {"cambria", "Liberation Serif"},
+    {"cambria", "Caladea"},
     {"garamond", "Liberation Serif"},
     {"book antiqua", "P052"},
     {"palatino linotype", "P052"},
@@ -60,6 +61,12 @@ constexpr FaceMapping Faces[] = {
     {"terminal", "Liberation Mono"},
     {"comic sans ms", "Comic Neue"},
     {"symbol", "Standard Symbols PS"},
+    // The picture fonts' text is turned into Unicode (symbolfonts.cpp),
+    // which Symbola has whole.
+    {"wingdings", "Symbola"},
+    {"wingdings 2", "Symbola"},
+    {"wingdings 3", "Symbola"},
+    {"webdings", "Symbola"},
     {"simsun", "Noto Serif CJK SC"},
     {"nsimsun", "Noto Serif CJK SC"},
     {"\xe5\xae\x8b\xe4\xbd\x93", "Noto Serif CJK SC"}, // SimSun in Chinese
@@ -79,10 +86,6 @@ constexpr FaceMapping Faces[] = {
     {"gulim", "Noto Sans CJK KR"},
     {"dotum", "Noto Sans CJK KR"},
     {"malgun gothic", "Noto Sans CJK KR"},
-};
-
-constexpr const char *SymbolFaces[] = {
-    "symbol", "wingdings", "wingdings 2", "wingdings 3", "webdings", "marlett", "mt extra",
 };
 
 QString familyForKind(quint8 pitchAndFamily, quint8 charSet)
@@ -135,16 +138,6 @@ QStringList linuxFamiliesFor(const QString &windowsFace, quint8 pitchAndFamily, 
     if (face.isEmpty())
         return {byKind, Sans};
     return {windowsFace.trimmed(), byKind, Sans};
-}
-
-bool isSymbolFace(const QString &windowsFace)
-{
-    const QString face = plainFace(windowsFace);
-    for (const char *symbol : SymbolFaces) {
-        if (face == QLatin1String(symbol))
-            return true;
-    }
-    return false;
 }
 
 char16_t symbolFontCharacter(quint8 code)

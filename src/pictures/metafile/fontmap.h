@@ -10,10 +10,6 @@
 // decide for a name we do not know.
 QStringList linuxFamiliesFor(const QString &windowsFace, quint8 pitchAndFamily, quint8 charSet);
 
-// True for the faces whose characters are symbols at the Latin-1 codes
-// (Symbol, Wingdings, ...), whatever the font's character set says.
-bool isSymbolFace(const QString &windowsFace);
-
 // The Unicode character the Symbol font draws at code (0x20..0xFF); code
 // itself for one we have no mapping for.
 char16_t symbolFontCharacter(quint8 code);

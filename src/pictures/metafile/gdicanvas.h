@@ -86,4 +86,8 @@ public:
     // (either side may be negative, which mirrors), mapped by toDevice.
     virtual void drawImage(const QImage &image, const QRectF &source, const QRectF &target,
                            const QTransform &toDevice) = 0;
+    // Fills with brush the area around point that has colour (surface), or
+    // that reaches up to a border of colour (not surface), as it stands
+    // on the page so far.
+    virtual void floodFill(const QPointF &point, const QColor &colour, bool surface, const CanvasBrush &brush) = 0;
 };

@@ -78,6 +78,8 @@ public:
     void applyMode(QPainter::CompositionMode mode);
     void applyQuality(bool antialias, bool smoothImages);
     QRawFont rawFontFor(const GdiFont &font, QFont &qfont);
+    // Text with right-to-left runs, shaped and ordered as it reads.
+    void drawShapedText(const TextRun &run, bool rightToLeft);
     // Counts points against the per-play cap; false (the record is skipped)
     // past it or past the per-record cap.
     bool takePoints(qint64 count);
@@ -149,6 +151,12 @@ public:
     // Bitmaps (playerbitmaps.cpp). source is in the bitmap's pixels, top
     // row 0; rop is the ternary raster operation.
     void drawBitmap(const QImage &image, const QRectF &source, const QRectF &target, quint32 rop);
+    // The source part of image onto the parallelogram of its upper-left,
+    // upper-right and lower-left corners (PlgBlt).
+    void drawBitmapOnto(const QImage &image, const QRectF &source, const QPolygonF &corners);
+    // ExtFloodFill: surface fills the area of colour around point, else the
+    // area up to a border of colour.
+    void floodFill(const QPointF &point, const QColor &colour, bool surface);
     void patternBlt(const QRectF &target, quint32 rop);
     // Decodes a DIB through the shared decoder within the pixel caps; a
     // null image (the record is skipped) if it cannot.

@@ -206,14 +206,59 @@ void MetafilePlayer::gradientTriangle(const QPolygonF &triangle, const QColor co
 {
     if (m_state.pathOpen || !prepareDrawing())
         return;
-    // A three-colour blend has no QPainter brush; its mean colour is what
-    // it looks like from a distance.
-    CanvasBrush brush;
-    brush.colour = QColor((colours[0].red() + colours[1].red() + colours[2].red()) / 3,
-                          (colours[0].green() + colours[1].green() + colours[2].green()) / 3,
-                          (colours[0].blue() + colours[1].blue() + colours[2].blue()) / 3);
+    // Each channel of a three-colour blend is linear over the triangle: a
+    // linear gradient along its own direction. The triangle is made black,
+    // then the three channels are added onto it.
+    const QPolygonF device = m_state.toDevice().map(triangle);
     QPainterPath path;
-    path.addPolygon(triangle);
+    path.addPolygon(device);
     path.closeSubpath();
-    m_canvas.fillPath(m_state.toDevice().map(path), brush);
+    CanvasBrush black;
+    black.colour = Qt::black;
+    m_canvas.fillPath(path, black);
+    const QPointF p0 = device[0], e1 = device[1] - p0, e2 = device[2] - p0;
+    const qreal determinant = e1.x() * e2.y() - e1.y() * e2.x();
+    if (std::abs(determinant) < 1e-12)
+        return;
+    setCanvasMode(QPainter::CompositionMode_Plus);
+    for (int channel = 0; channel < 3; ++channel) {
+        auto value = [&](int i) {
+            return qreal(channel == 0 ? colours[i].red() : channel == 1 ? colours[i].green() : colours[i].blue());
+        };
+        const qreal f0 = value(0), d1 = value(1) - f0, d2 = value(2) - f0;
+        // The gradient of the channel over the page.
+        const QPointF g((d1 * e2.y() - d2 * e1.y()) / determinant, (d2 * e1.x() - d1 * e2.x()) / determinant);
+        const qreal g2 = g.x() * g.x() + g.y() * g.y();
+        QColor full(channel == 0 ? 255 : 0, channel == 1 ? 255 : 0, channel == 2 ? 255 : 0);
+        CanvasBrush brush;
+        if (g2 < 1e-18) {
+            brush.colour = QColor(int(full.red() * f0 / 255), int(full.green() * f0 / 255), int(full.blue() * f0 / 255));
+        } else {
+            brush.style = Qt::LinearGradientPattern;
+            brush.start = p0 - g * (f0 / g2);
+            brush.end = p0 + g * ((255 - f0) / g2);
+            brush.stops = {{0, Qt::black}, {1, full}};
+        }
+        m_canvas.fillPath(path, brush);
+    }
+}
+
+void MetafilePlayer::drawBitmapOnto(const QImage &image, const QRectF &source, const QPolygonF &corners)
+{
+    if (image.isNull() || m_state.pathOpen || corners.size() != 3 || source.width() == 0 || source.height() == 0)
+        return;
+    const QPointF across = corners[1] - corners[0], down = corners[2] - corners[0];
+    const QTransform onto(across.x() / source.width(), across.y() / source.width(), down.x() / source.height(),
+                          down.y() / source.height(), 0, 0);
+    const QPointF shift = corners[0] - onto.map(source.topLeft());
+    updateClip();
+    setCanvasMode(QPainter::CompositionMode_SourceOver);
+    m_canvas.drawImage(image, source, source, onto * QTransform::fromTranslate(shift.x(), shift.y()) * m_state.toDevice());
+}
+
+void MetafilePlayer::floodFill(const QPointF &point, const QColor &colour, bool surface)
+{
+    if (m_state.pathOpen || m_state.brush.kind == GdiBrush::Null || !prepareDrawing())
+        return;
+    m_canvas.floodFill(m_state.toDevice().map(point), colour, surface, canvasBrush(m_state.brush));
 }

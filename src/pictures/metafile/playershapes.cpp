@@ -327,7 +327,16 @@ void MetafilePlayer::widenPath()
 
 void MetafilePlayer::flattenPath()
 {
-    // Curves stay curves: flattening changes nothing that is drawn.
+    // Each curve becomes the lines that follow it; figures keep their
+    // closing.
+    QPainterPath flat;
+    flat.setFillRule(m_state.path.fillRule());
+    for (const QPolygonF &figure : m_state.path.toSubpathPolygons()) {
+        flat.addPolygon(figure);
+        if (figure.size() > 2 && figure.isClosed())
+            flat.closeSubpath();
+    }
+    m_state.path = flat;
 }
 
 void MetafilePlayer::selectClipPath(RegionMode mode)

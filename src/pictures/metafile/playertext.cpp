@@ -4,9 +4,13 @@
 #include "metafileplayer.h"
 
 #include "fontmap.h"
+#include "symbolfonts.h"
+#include "textmeasure.h"
 #include "metafilelimits.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QtEndian>
 
 #include <cmath>
@@ -17,7 +21,7 @@ namespace {
 // unhinted, so metrics grow linearly.
 constexpr qreal ReferencePixels = 100;
 
-constexpr quint32 EtoOpaque = 0x2, EtoClipped = 0x4, EtoGlyphIndex = 0x10;
+constexpr quint32 EtoOpaque = 0x2, EtoClipped = 0x4, EtoGlyphIndex = 0x10, EtoRtlReading = 0x80;
 constexpr quint32 TaUpdateCp = 1, TaHorizontalMask = 6, TaRight = 2, TaCenter = 6;
 constexpr quint32 TaVerticalMask = 24, TaBottom = 8, TaBaseline = 24;
 
@@ -26,64 +30,53 @@ qreal axisLength(qreal x, qreal y)
     return std::hypot(x, y);
 }
 
-// Wingdings characters that lists and diagrams use most, at their Unicode
-// look-alikes; the rest of the font has no counterpart installed.
-char16_t wingdingsCharacter(quint8 code)
+bool hasRightToLeft(const QString &text)
 {
-    switch (code) {
-    case 0x6C: return 0x25CF; // black circle
-    case 0x6E: return 0x25A0; // black square
-    case 0x6F: return 0x25A1; // white square
-    case 0x71: return 0x2751;
-    case 0x75: return 0x25C6; // black diamond
-    case 0x76: return 0x2756;
-    case 0x77: return 0x2B25;
-    case 0x9F: return 0x2022; // bullet
-    case 0xA7: return 0x25AA; // small black square
-    case 0xA8: return 0x25FB;
-    case 0xD8: return 0x27A2;
-    case 0xE0: return 0x2192;
-    case 0xE8: return 0x2192;
-    case 0xF0: return 0x21E8;
-    case 0xFB: return 0x2718;
-    case 0xFC: return 0x2714;
-    case 0xFE: return 0x2611;
-    default: return 0x20;
+    for (const QChar c : text) {
+        if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+            return true;
     }
-}
-
-bool isSymbolFontFace(const QString &face)
-{
-    return face.trimmed().compare(QLatin1String("symbol"), Qt::CaseInsensitive) == 0;
-}
-
-// Symbol fonts are written either at their byte codes or in the private-use
-// block F0xx; both come back as the byte code.
-QString symbolCodes(const QString &text)
-{
-    QString codes = text;
-    for (QChar &c : codes) {
-        const char16_t u = c.unicode();
-        if (u >= 0xF000 && u <= 0xF0FF)
-            c = QChar(char16_t(u & 0xFF));
-    }
-    return codes;
-}
-
-// The Unicode characters that look like the symbol codes, for when the
-// installed symbol font lacks them.
-QString symbolLookAlikes(const QString &codes, bool symbolFont)
-{
-    QString text = codes;
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x100)
-            c = QChar(symbolFont ? symbolFontCharacter(quint8(u)) : wingdingsCharacter(quint8(u)));
-    }
-    return text;
+    return false;
 }
 
 } // namespace
+
+void MetafilePlayer::drawShapedText(const TextRun &run, bool rightToLeft)
+{
+    // Right-to-left text is laid out as it reads: its runs in visual order
+    // and its letters in their joined forms, as Windows shapes them. The
+    // file's own advances, when given, set the whole width.
+    QTextLayout layout(run.text, run.font);
+    QTextOption option;
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    line.setLineWidth(1e9);
+    layout.endLayout();
+    const qreal natural = line.naturalTextWidth();
+    const qreal unit = run.pixelSize / ReferencePixels;
+    const qreal scale = natural > 0 && run.width > 0 ? run.width / natural : unit * run.xScale;
+    const qreal start = rightToLeft ? line.width() - natural : 0;
+    for (const QGlyphRun &glyphs : line.glyphRuns()) {
+        TextRun part = run;
+        part.rawFont = glyphs.rawFont();
+        part.glyphs = glyphs.glyphIndexes();
+        part.text = QString(part.glyphs.size(), QLatin1Char(' '));
+        part.positions.clear();
+        part.rises.clear();
+        for (const QPointF &p : glyphs.positions())
+            part.positions.append((p.x() - start) * scale);
+        if (part.positions.isEmpty())
+            continue;
+        part.width = part.positions.last() - part.positions.first();
+        m_canvas.drawText(part);
+    }
+}
 
 QRawFont MetafilePlayer::rawFontFor(const GdiFont &font, QFont &qfont)
 {
@@ -160,8 +153,11 @@ void MetafilePlayer::textOut(const TextOutput &output)
     const qreal unit = em / ReferencePixels;
 
     TextRun run;
-    const bool symbolFace = isSymbolFace(font.faceName);
-    run.text = symbolFace ? symbolCodes(output.text) : output.text;
+    // A symbol font's codes are the pictures they stand for.
+    const SymbolSet symbols = glyphIndices ? SymbolSet::None : symbolSetOf(font.faceName);
+    run.text = symbolCharacters(symbols, output.text);
+    const QList<qreal> dx = advancesForUnits(output.text, run.text, output.dx);
+    const QList<qreal> dy = advancesForUnits(output.text, run.text, output.dy);
     run.font = qfont;
     run.rawFont = raw;
     run.pixelSize = em;
@@ -169,6 +165,7 @@ void MetafilePlayer::textOut(const TextOutput &output)
     run.underline = font.underline;
     run.strikeOut = font.strikeOut;
     const qsizetype count = run.text.size();
+    QList<qreal> advances;
     if (glyphIndices) {
         // Numbers past the font's glyph count draw nothing.
         const QByteArray maxp = raw.fontTable("maxp");
@@ -180,22 +177,12 @@ void MetafilePlayer::textOut(const TextOutput &output)
             if (run.glyphs[i] == 0)
                 run.text[i] = QLatin1Char(' ');
         }
+        for (const QPointF &own : raw.advancesForGlyphIndexes(run.glyphs))
+            advances.append(own.x());
     } else {
-        run.glyphs = raw.isValid() ? raw.glyphIndexesForString(run.text) : QList<quint32>();
-    }
-    if (run.glyphs.size() != count)
-        run.glyphs = QList<quint32>(count, 0);
-    if (symbolFace && !glyphIndices) {
-        // The Symbol font's stand-in keeps the symbol codes; what it lacks,
-        // and every other symbol font, is drawn as Unicode look-alikes.
-        const bool symbolFont = isSymbolFontFace(font.faceName);
-        const QString lookAlikes = symbolLookAlikes(run.text, symbolFont);
-        for (qsizetype i = 0; i < count; ++i) {
-            if (run.glyphs[i] == 0 || !symbolFont) {
-                run.text[i] = lookAlikes[i];
-                run.glyphs[i] = 0;
-            }
-        }
+        advances = measureText(raw, qfont, run.text, run.glyphs);
+        if (symbols == SymbolSet::Symbol)
+            symbolLookAlikes(run.text, run.glyphs);
     }
 
     if (font.width != 0) {
@@ -207,26 +194,21 @@ void MetafilePlayer::textOut(const TextOutput &output)
     // Pen positions: the file's own advances where it gives them, else the
     // font's, plus the character spacing.
     run.positions.resize(count);
-    if (!output.dy.isEmpty())
+    if (!dy.isEmpty())
         run.rises.resize(count);
     qreal rise = 0;
-    const QList<QPointF> advances = raw.isValid() ? raw.advancesForGlyphIndexes(run.glyphs) : QList<QPointF>();
-    const QFontMetricsF metrics(qfont);
     qreal pen = 0;
     for (qsizetype i = 0; i < count; ++i) {
         run.positions[i] = pen;
         if (!run.rises.isEmpty())
             run.rises[i] = rise;
-        if (i < output.dx.size()) {
-            pen += output.dx[i] * alongX;
+        if (i < dx.size()) {
+            pen += dx[i] * alongX;
             // A rise moves the next character up the glyphs' own axis.
-            if (i < output.dy.size())
-                rise -= output.dy[i] * alongY;
-        } else {
-            const qreal advance = run.glyphs[i] != 0 && i < advances.size()
-                                      ? advances[i].x()
-                                      : metrics.horizontalAdvance(run.text.at(i));
-            pen += advance * unit * run.xScale + m_state.textCharExtra * alongX;
+            if (i < dy.size())
+                rise -= dy[i] * alongY;
+        } else if (!run.text.at(i).isLowSurrogate()) {
+            pen += advances.value(i) * unit * run.xScale + m_state.textCharExtra * alongX;
         }
     }
     run.width = pen;
@@ -290,8 +272,12 @@ void MetafilePlayer::textOut(const TextOutput &output)
         m_state.clip.combine(toDevice.map(area), RegionMode::And);
         touchClip();
     }
-    if (prepareDrawing())
-        m_canvas.drawText(run);
+    if (prepareDrawing()) {
+        if (!glyphIndices && ((output.options & EtoRtlReading) || hasRightToLeft(run.text)))
+            drawShapedText(run, output.options & EtoRtlReading);
+        else
+            m_canvas.drawText(run);
+    }
     if (clipped) {
         m_state.clip = savedClip;
         m_state.clipSerial = savedSerial;

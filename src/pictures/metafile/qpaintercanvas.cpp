@@ -275,16 +275,20 @@ void QPainterCanvas::drawText(const TextRun &run)
         m_painter.setPen(run.colour);
         for (qsizetype i = 0; i < count; ++i) {
             const QChar c = run.text.at(i);
-            if (run.glyphs[i] != 0 || c.unicode() <= 0x20 || c.isSpace() || c.isSurrogate() || !nearTarget(i))
+            if (run.glyphs[i] != 0 || c.unicode() <= 0x20 || c.isSpace() || c.isLowSurrogate() || !nearTarget(i))
                 continue;
+            const bool pair = c.isHighSurrogate() && i + 1 < count && run.text.at(i + 1).isLowSurrogate();
+            if (c.isHighSurrogate() && !pair)
+                continue;
+            const QString character = run.text.mid(i, pair ? 2 : 1);
             const QPointF at = placed(i) / s;
             if (outlines) {
                 QPainterPath path;
-                path.addText(at, run.font, QString(c));
+                path.addText(at, run.font, character);
                 fillVisible(visibleFill((scaled * m_inverse).map(path)), run.colour);
             } else {
                 m_painter.setTransform(scaled);
-                m_painter.drawText(at, QString(c));
+                m_painter.drawText(at, character);
                 m_painter.setTransform(m_base);
             }
         }
@@ -334,5 +338,82 @@ void QPainterCanvas::drawImage(const QImage &image, const QRectF &source, const 
     texture.setTransform(placement);
     m_painter.setTransform(QTransform());
     m_painter.fillPath(visible, texture);
+    m_painter.setTransform(m_base);
+}
+
+void QPainterCanvas::floodFill(const QPointF &point, const QColor &colour, bool surface, const CanvasBrush &brush)
+{
+    // Only a page of 32-bit pixels can be read back.
+    QPaintDevice *device = m_painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return;
+    const QImage &page = *static_cast<const QImage *>(device);
+    if (page.depth() != 32)
+        return;
+    const QRect area = m_target.toAlignedRect().intersected(page.rect());
+    const QPointF at = m_base.map(point);
+    if (area.isEmpty() || !area.contains(QPoint(int(std::floor(at.x())), int(std::floor(at.y())))))
+        return;
+    // Edges here are antialiased: a border line leaves pixels of every
+    // shade between it and what lies beside it, which a fill up to the
+    // border's exact colour would leak through. So a fill spreads over the
+    // pixels near the starting point's colour (a surface fill: near the
+    // surface's colour), and stops at any other.
+    const QRgb key = colour.rgb();
+    const QPoint seed(int(std::floor(at.x())), int(std::floor(at.y())));
+    const QRgb start = reinterpret_cast<const QRgb *>(page.constScanLine(seed.y()))[seed.x()];
+    auto distance = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    QImage filled(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (filled.isNull())
+        return;
+    filled.fill(Qt::transparent);
+    const QRgb paint = 0xFFFFFFFF; // marks the pixels to fill
+    auto fillable = [&](int x, int y) {
+        const QRgb pixel = reinterpret_cast<const QRgb *>(page.constScanLine(y))[x];
+        const bool within = surface ? distance(pixel, key) < 48 : distance(pixel, start) < 48 && distance(pixel, key) >= 48;
+        return within && reinterpret_cast<const QRgb *>(filled.constScanLine(y - area.top()))[x - area.left()] == 0;
+    };
+    // Line by line: each span found pushes the spans above and below it.
+    std::vector<QPoint> pending{seed};
+    while (!pending.empty()) {
+        const QPoint p = pending.back();
+        pending.pop_back();
+        if (!fillable(p.x(), p.y()))
+            continue;
+        int left = p.x(), right = p.x();
+        while (left > area.left() && fillable(left - 1, p.y()))
+            --left;
+        while (right < area.right() && fillable(right + 1, p.y()))
+            ++right;
+        auto *row = reinterpret_cast<QRgb *>(filled.scanLine(p.y() - area.top()));
+        for (int x = left; x <= right; ++x)
+            row[x - area.left()] = paint;
+        for (const int y : {p.y() - 1, p.y() + 1}) {
+            if (y < area.top() || y > area.bottom())
+                continue;
+            for (int x = left; x <= right; ++x) {
+                if (fillable(x, y) && (x == left || !fillable(x - 1, y)))
+                    pending.push_back(QPoint(x, y));
+            }
+        }
+    }
+    // The brush, pattern and all, kept where the marks are.
+    QImage painted(area.size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    {
+        QPainter paint(&painted);
+        paint.setTransform(m_base * QTransform::fromTranslate(-area.left(), -area.top()));
+        const QRectF everywhere = m_inverse.mapRect(QRectF(area));
+        if (brush.hatchBackground.isValid())
+            paint.fillRect(everywhere, brush.hatchBackground);
+        paint.fillRect(everywhere, qbrush(brush));
+        paint.setTransform(QTransform());
+        paint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        paint.drawImage(0, 0, filled);
+    }
+    m_painter.setTransform(QTransform());
+    m_painter.drawImage(area.topLeft(), painted);
     m_painter.setTransform(m_base);
 }

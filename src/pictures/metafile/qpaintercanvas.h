@@ -22,6 +22,7 @@ public:
     void drawText(const TextRun &run) override;
     void drawImage(const QImage &image, const QRectF &source, const QRectF &target,
                    const QTransform &toDevice) override;
+    void floodFill(const QPointF &point, const QColor &colour, bool surface, const CanvasBrush &brush) override;
 
 private:
     // The target grown by margin pixels on every side, in pixels or in

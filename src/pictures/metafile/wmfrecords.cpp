@@ -19,7 +19,7 @@ enum WmfRecord : quint16 {
     ScaleWindowExt = 0x0410, ScaleViewportExt = 0x0412, ExcludeClipRect = 0x0415,
     IntersectClipRect = 0x0416, Ellipse = 0x0418, Rectangle = 0x041B, SetPixel = 0x041F,
     AnimatePalette = 0x0436, PolyPolygon = 0x0538, RoundRect = 0x061C, Escape = 0x0626,
-    Arc = 0x0817, Pie = 0x081A, Chord = 0x0830,
+    Arc = 0x0817, Pie = 0x081A, Chord = 0x0830, FloodFill = 0x0419, ExtFloodFill = 0x0548,
 };
 
 // Parameter i, a signed word.
@@ -67,8 +67,10 @@ int minimumWords(quint16 function)
     case LineTo: case MoveTo: case OffsetClipRgn:
         return 2;
     case ScaleWindowExt: case ExcludeClipRect: case IntersectClipRect: case Ellipse: case Rectangle:
-    case SetPixel:
+    case SetPixel: case FloodFill:
         return 4;
+    case ExtFloodFill:
+        return 5;
     case RoundRect:
         return 6;
     case Arc: case Pie: case Chord:
@@ -178,6 +180,10 @@ void playWmfRecord(MetafilePlayer &player, quint32 function, const RecordData &r
     }
     case SetPixel:
         return player.setPixel(reversedPoint(record, 2), colorRef(player, record, 6));
+    case FloodFill: // colour, y, x: up to a border of the colour
+        return player.floodFill(reversedPoint(record, 2), colorRef(player, record, 6), false);
+    case ExtFloodFill: // mode, colour, y, x
+        return player.floodFill(reversedPoint(record, 3), colorRef(player, record, 8), p(record, 0) == 1);
     case SelectPalette:
         return player.selectPalette(quint16(p(record, 0)));
     case Polygon:

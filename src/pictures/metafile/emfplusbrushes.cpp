@@ -1,0 +1,274 @@
+// Parsing of the EMF+ brushes (solid, hatch, texture, linear and path
+// gradients with their blends) and pens (with their custom caps).
+
+#include "emfplusobjects.h"
+
+#include "emfplusdata.h"
+
+namespace {
+
+enum BrushDataFlag : quint32 {
+    BrushPath = 0x01, BrushTransform = 0x02, BrushPresetColors = 0x04, BrushBlendFactorsH = 0x08,
+    BrushBlendFactorsV = 0x10, BrushFocusScales = 0x40,
+};
+
+// Lists a file gives with a count: no real object holds more.
+constexpr quint32 MaxListEntries = 65'536;
+
+QColor mix(const QColor &from, const QColor &to, qreal t)
+{
+    t = qBound<qreal>(0, t, 1);
+    auto channel = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
+                  channel(from.blue(), to.blue()), channel(from.alpha(), to.alpha()));
+}
+
+// A blend: a count, the positions, then a colour for each, read by
+// colourAt (BlendColors: ARGB colours; BlendFactors: how far from one
+// colour to another). reversed: positions count from the far end (path
+// gradients count from the boundary).
+template<typename ColourAt>
+bool readBlend(EmfPlusReader &r, bool reversed, QGradientStops &stops, ColourAt colourAt)
+{
+    const quint32 count = r.u32();
+    if (count > MaxListEntries || !r.fits(count, 8))
+        return false;
+    QList<qreal> positions;
+    for (quint32 i = 0; i < count; ++i)
+        positions.append(qBound<qreal>(0, r.f32(), 1));
+    stops.clear();
+    for (quint32 i = 0; i < count; ++i) {
+        const QColor colour = colourAt();
+        stops.append({reversed ? 1 - positions[i] : positions[i], colour});
+    }
+    std::sort(stops.begin(), stops.end(), [](const QGradientStop &a, const QGradientStop &b) { return a.first < b.first; });
+    return !r.bad();
+}
+
+bool presetColours(EmfPlusReader &r, bool reversed, QGradientStops &stops)
+{
+    return readBlend(r, reversed, stops, [&r] { return r.argb(); });
+}
+
+bool blendFactors(EmfPlusReader &r, const QColor &first, const QColor &second, bool reversed, QGradientStops &stops)
+{
+    return readBlend(r, reversed, stops, [&] { return mix(first, second, r.f32()); });
+}
+
+bool skipBlend(EmfPlusReader &r)
+{
+    const quint32 count = r.u32();
+    if (count > MaxListEntries || !r.fits(count, 8))
+        return false;
+    r.skip(qint64(count) * 8);
+    return true;
+}
+
+bool parseLinearGradient(EmfPlusReader &r, EmfPlusBrush &brush)
+{
+    const quint32 flags = r.u32();
+    brush.wrap = r.i32();
+    brush.rect = r.rectF();
+    const QColor start = r.argb(), end = r.argb();
+    r.skip(8);
+    brush.colour = mix(start, end, 0.5);
+    brush.stops = {{0, start}, {1, end}};
+    if (flags & BrushTransform)
+        brush.transform = r.transform();
+    if ((flags & BrushPresetColors) && !presetColours(r, false, brush.stops))
+        return false;
+    if ((flags & BrushBlendFactorsH) && !blendFactors(r, start, end, false, brush.stops))
+        return false;
+    if ((flags & BrushBlendFactorsV) && !skipBlend(r))
+        return false;
+    return !r.bad();
+}
+
+bool parsePathGradient(EmfPlusReader &r, EmfPlusBrush &brush, const EmfPlusParseContext &context)
+{
+    const quint32 flags = r.u32();
+    brush.wrap = r.i32();
+    const QColor centre = r.argb();
+    brush.centre = r.pointF();
+    const quint32 surrounding = r.u32();
+    if (surrounding > MaxListEntries || !r.fits(surrounding, 4))
+        return false;
+    // One colour around the edge: their mean, where a file gives several.
+    qint64 sums[4] = {0, 0, 0, 0};
+    for (quint32 i = 0; i < surrounding; ++i) {
+        const QColor c = r.argb();
+        sums[0] += c.red(), sums[1] += c.green(), sums[2] += c.blue(), sums[3] += c.alpha();
+    }
+    const qint64 n = std::max<qint64>(1, surrounding);
+    const QColor edge = surrounding ? QColor(int(sums[0] / n), int(sums[1] / n), int(sums[2] / n), int(sums[3] / n))
+                                    : centre;
+    if (flags & BrushPath) {
+        const qint32 size = r.i32();
+        if (size < 0 || !r.fits(size, 1))
+            return false;
+        EmfPlusReader pathReader(r.bytes(size));
+        QPainterPath boundary;
+        if (!parseEmfPlusPath(pathReader, boundary))
+            return false;
+        brush.boundary = boundary.boundingRect();
+    } else {
+        const qint32 count = r.i32();
+        QPolygonF points;
+        if (count < 0 || !takeParsePoints(context, count) || !r.points(count, false, false, points))
+            return false;
+        brush.boundary = points.boundingRect();
+    }
+    brush.colour = centre;
+    brush.stops = {{0, centre}, {1, edge}};
+    if (flags & BrushTransform)
+        brush.transform = r.transform();
+    if ((flags & BrushPresetColors) && !presetColours(r, true, brush.stops))
+        return false;
+    if ((flags & BrushBlendFactorsH) && !blendFactors(r, edge, centre, true, brush.stops))
+        return false;
+    return !r.bad();
+}
+
+bool parseCustomCap(EmfPlusReader &r, EmfPlusCapShape &cap, const EmfPlusParseContext &context)
+{
+    r.u32(); // version
+    const qint32 type = r.i32();
+    if (type == 1) { // an adjustable arrow
+        const qreal width = r.f32(), height = r.f32(), middleInset = r.f32();
+        const bool filled = r.u32() != 0;
+        r.skip(12);
+        r.f32(); // miter limit
+        const qreal scale = r.f32();
+        if (r.bad())
+            return false;
+        QPainterPath arrow;
+        arrow.moveTo(-width / 2 * scale, -height * scale);
+        arrow.lineTo(0, 0);
+        arrow.lineTo(width / 2 * scale, -height * scale);
+        if (filled) {
+            arrow.lineTo(0, (-height + middleInset) * scale);
+            arrow.closeSubpath();
+            cap.fill = arrow;
+        } else {
+            cap.stroke = arrow;
+        }
+        cap.inset = filled ? (height - middleInset) * scale : 0;
+        return true;
+    }
+    const quint32 flags = r.u32();
+    r.u32(); // base cap
+    const qreal inset = r.f32();
+    r.skip(12);
+    r.f32(); // miter limit
+    const qreal scale = r.f32();
+    r.skip(16); // hot spots
+    for (const quint32 part : {1u, 2u}) {
+        if (!(flags & part))
+            continue;
+        const qint32 size = r.i32();
+        if (size < 0 || !r.fits(size, 1))
+            return false;
+        EmfPlusReader pathReader(r.bytes(size));
+        QPainterPath path;
+        if (!parseEmfPlusPath(pathReader, path) || !takeParsePoints(context, path.elementCount()))
+            return false;
+        (part == 1 ? cap.fill : cap.stroke) = QTransform::fromScale(scale, scale).map(path);
+    }
+    cap.inset = inset * scale;
+    return !r.bad();
+}
+
+} // namespace
+
+bool parseEmfPlusPen(EmfPlusReader &r, EmfPlusPen &pen, const EmfPlusParseContext &context)
+{
+    r.u32(); // version
+    r.u32(); // type
+    const quint32 flags = r.u32();
+    pen.unit = r.u32();
+    pen.width = std::abs(r.f32());
+    if (flags & 0x01)
+        pen.transform = r.transform();
+    if (flags & 0x02)
+        pen.startCap = r.i32();
+    if (flags & 0x04)
+        pen.endCap = r.i32();
+    if (flags & 0x08)
+        pen.join = r.u32();
+    if (flags & 0x10)
+        pen.miterLimit = qBound<qreal>(1, r.f32(), 1000);
+    if (flags & 0x20)
+        pen.lineStyle = r.i32();
+    if (flags & 0x40)
+        pen.dashCap = r.i32();
+    if (flags & 0x80)
+        pen.dashOffset = r.f32();
+    for (const quint32 list : {0x100u, 0x400u}) {
+        if (!(flags & list)) {
+            if (list == 0x100 && (flags & 0x200))
+                r.i32(); // alignment, drawn centred
+            continue;
+        }
+        const quint32 count = r.u32();
+        if (count > 1024 || !r.fits(count, 4))
+            return false;
+        QList<qreal> &values = list == 0x100 ? pen.dashes : pen.compound;
+        for (quint32 i = 0; i < count; ++i)
+            values.append(std::abs(r.f32()));
+        if (list == 0x100 && (flags & 0x200))
+            r.i32();
+    }
+    for (const quint32 capFlag : {0x800u, 0x1000u}) {
+        if (!(flags & capFlag))
+            continue;
+        const quint32 size = r.u32();
+        if (!r.fits(size, 1))
+            return false;
+        EmfPlusReader capReader(r.bytes(size));
+        EmfPlusCapShape cap;
+        if (parseCustomCap(capReader, cap, context))
+            (capFlag == 0x800 ? pen.customStart : pen.customEnd) = cap;
+    }
+    return !r.bad() && parseEmfPlusBrush(r, pen.brush, context);
+}
+
+
+bool parseEmfPlusBrush(EmfPlusReader &r, EmfPlusBrush &brush, const EmfPlusParseContext &context)
+{
+    r.u32(); // version
+    const quint32 type = r.u32();
+    switch (type) {
+    case 0:
+        brush.kind = EmfPlusBrush::Solid;
+        brush.colour = r.argb();
+        return !r.bad();
+    case 1:
+        brush.kind = EmfPlusBrush::Hatch;
+        brush.hatch = r.u32();
+        brush.colour = r.argb();
+        brush.background = r.argb();
+        return !r.bad();
+    case 2: {
+        brush.kind = EmfPlusBrush::Texture;
+        const quint32 flags = r.u32();
+        brush.wrap = r.i32();
+        if (flags & BrushTransform)
+            brush.transform = r.transform();
+        EmfPlusImage image;
+        if (r.bad() || !parseEmfPlusImage(r, image, context) || image.bitmap.isNull())
+            return false;
+        brush.texture = image.bitmap;
+        brush.colour = QColor(image.bitmap.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixel(0, 0));
+        return true;
+    }
+    case 3:
+        brush.kind = EmfPlusBrush::PathGradient;
+        return parsePathGradient(r, brush, context);
+    case 4:
+        brush.kind = EmfPlusBrush::LinearGradient;
+        return parseLinearGradient(r, brush);
+    default:
+        return false;
+    }
+}
+
