@@ -241,7 +241,7 @@ void TestShrinking::jpegClaimingHugeSizeHoldsTheScreen()
     const QByteArray jpeg = jpegOf(photo(QSize(64, 48)), progressive);
     if (jpeg.isEmpty())
         QSKIP("no JPEG writer in this Qt");
-    const qint64 peakBefore = peakResidentMib();
+    [[maybe_unused]] const qint64 peakBefore = peakResidentMib();
     const JpegDecoded decoded = decodeJpegScaled(jpegHeaderClaiming(jpeg, side, side), QSize(1920, 1080));
     QVERIFY2(decoded.ok(), qPrintable(decoded.error));
 #ifndef __SANITIZE_ADDRESS__ // the sanitizer's own bookkeeping grows with what is allocated
