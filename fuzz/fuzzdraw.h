@@ -10,11 +10,17 @@
 
 #include <cstdint>
 
-// Fonts need a GUI application; offscreen needs no display.
+// Fonts need a GUI application; offscreen needs no display. The fonts
+// that text of other scripts falls back to are loaded once here, as the
+// program loads them once: under the sanitizers the first load can take
+// longer than the time one input is allowed.
 inline int startFuzzApplication(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication application(*argc, *argv);
+    QImage warm(64, 16, QImage::Format_RGB32);
+    QPainter painter(&warm);
+    painter.drawText(0, 12, QString::fromUtf8("Aa\u0416\u03A9\u05D0\u0628\u4E2D\uAC00\u3042\u0E01\u0950\u2714\u2190"));
     return 0;
 }
 

@@ -352,7 +352,9 @@ void QPainterCanvas::floodFill(const QPointF &point, const QColor &colour, bool 
         return;
     const QRect area = m_target.toAlignedRect().intersected(page.rect());
     const QPointF at = m_base.map(point);
-    if (area.isEmpty() || !area.contains(QPoint(int(std::floor(at.x())), int(std::floor(at.y())))))
+    // Compared as numbers first: a point far off the page is no int.
+    if (area.isEmpty() || !(at.x() >= area.left() && at.x() < area.right() + 1 && at.y() >= area.top()
+                            && at.y() < area.bottom() + 1))
         return;
     // Edges here are antialiased: a border line leaves pixels of every
     // shade between it and what lies beside it, which a fill up to the
