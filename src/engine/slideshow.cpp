@@ -1,7 +1,6 @@
 #include "slideshow.h"
 
 #include "commandline.h"
-#include "directorylister.h"
 #include "paths.h"
 #include "placement.h"
 

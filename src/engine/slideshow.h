@@ -15,8 +15,6 @@
 #include <functional>
 #include <optional>
 
-class DirectoryLister;
-
 // The slideshow: its state and every rule that changes it, without a window.
 // The windows show this state (they listen to the signals) and turn clicks
 // and keys into calls of the operations below. The names of the state and
@@ -122,7 +120,9 @@ public:
     const QStringList &PicList() const { return m_picList; }
     bool Chinese() const { return m_chinese; }
     bool Playing() const { return m_playing; }
-    static int SubDirCount();
+    // The subdirectories every scan of this show has met: the progress
+    // text goes on counting from one scan to the next.
+    int SubDirCount() const { return m_subDirCount; }
 
     bool subDirs() const { return m_subDirs; }
     bool randomOrder() const { return m_randomOrder; }
@@ -170,7 +170,6 @@ signals:
     void errorReported(const QString &message);
 
 private:
-    void CollectSubDirs(DirectoryLister &lister, const QString &directory);
     void ShowPicture();
     void showNoPictures();
     void reportProgress(TextId id, int count, bool force);
@@ -229,6 +228,7 @@ private:
     bool m_fullVisible = false;
 
     bool m_scanning = false;
+    int m_subDirCount = 0;
     QElapsedTimer m_progressClock;
     ListingHook m_listingHook;
     bool m_firstScan = false;

@@ -2,6 +2,7 @@
 // counts its calls instead of decoding: scanning, showing, navigation,
 // the timer, the interval, languages and the window switches.
 
+#include "playlistscan.h"
 #include "slideshow.h"
 
 #include <QGuiApplication>
@@ -58,6 +59,7 @@ private slots:
     void scanOrderAndFiltering_data();
     void scanOrderAndFiltering();
     void subDirCountGoesOn();
+    void scanTellsEveryStep();
     void progressReachesFullScreen();
     void emptyDirectory();
     void unreadableDirectory();
@@ -161,13 +163,63 @@ void TestSlideshow::subDirCountGoesOn()
     touch(m_dir->filePath("a/d/e/x.jpg"));
 
     Slideshow show(m_loader.loader());
-    const int before = Slideshow::SubDirCount();
     start(show, m_dir->path(), {"/s"});
-    QCOMPARE(Slideshow::SubDirCount(), before + 5);
+    QCOMPARE(show.SubDirCount(), 5);
     QCOMPARE(show.DirList().size(), 6);
+    QSignalSpy status(&show, &Slideshow::statusLineChanged);
     show.Rescan();
-    QCOMPARE(Slideshow::SubDirCount(), before + 10);
+    QCOMPARE(show.SubDirCount(), 10);
+    QStringList written;
+    for (const auto &args : status)
+        written << args.first().toString();
+    QVERIFY(written.contains(QStringLiteral("Reading 10 directories. Please wait...")));
     QCOMPARE(show.PicList(), QStringList{m_dir->filePath("a/d/e/x.jpg")});
+    // Another show counts from nothing.
+    Slideshow other(m_loader.loader());
+    start(other, m_dir->path(), {"/s"});
+    QCOMPARE(other.SubDirCount(), 5);
+}
+
+// The scan on its own: what it reads, what it counts, what it returns.
+void TestSlideshow::scanTellsEveryStep()
+{
+    for (const char *file : {"b/y.jpg", "a/x.jpg", "a/notes.txt", "z.jpg"})
+        touch(m_dir->filePath(file));
+    QStringList listed;
+    QStringList told;
+    ScanObserver observer;
+    observer.listing = [&](const QString &directory) { listed << directory; };
+    observer.progress = [&](ScanStage stage, int count, bool last) {
+        told << QStringLiteral("%1 %2%3").arg(stage == ScanStage::Directories ? "dirs" : "files").arg(count).arg(last ? " last" : "");
+    };
+    const QString root = m_dir->path();
+    const QCollator collator{QLocale()};
+
+    ScanResult found = scanPlaylist(root, true, collator, observer);
+    QCOMPARE(found.dirList, QStringList({root, root + "/a", root + "/b"}));
+    QCOMPARE(found.picList, QStringList({root + "/z.jpg", root + "/a/x.jpg", root + "/b/y.jpg"}));
+    QCOMPARE(found.subDirCount, 2);
+    QCOMPARE(found.error, QString());
+    // Subdirectories as the file system gives them, then the pictures
+    // directory by directory.
+    QCOMPARE(listed.size(), 6);
+    QCOMPARE(listed.mid(3), found.dirList);
+    QCOMPARE(told, QStringList({"dirs 1", "dirs 2", "dirs 2 last", "files 1", "files 2", "files 3", "files 3 last"}));
+
+    // Without subdirectories only the root is read; a root that cannot be
+    // read gives its reason and nothing else.
+    listed.clear();
+    told.clear();
+    found = scanPlaylist(root, false, collator, observer);
+    QCOMPARE(found.picList, QStringList{root + "/z.jpg"});
+    QCOMPARE(listed, QStringList{root});
+    QCOMPARE(found.subDirCount, 0);
+    told.clear();
+    found = scanPlaylist(root + "/gone", true, collator, observer);
+    QVERIFY(!found.error.isEmpty());
+    QCOMPARE(found.dirList, QStringList{root + "/gone"});
+    QVERIFY(found.picList.isEmpty());
+    QVERIFY(told.isEmpty());
 }
 
 // The scan's progress is written to the status line and, in full-screen
@@ -182,10 +234,9 @@ void TestSlideshow::progressReachesFullScreen()
         show.setFullFrameSize(QSize(1024, 768));
         QSignalSpy status(&show, &Slideshow::statusLineChanged);
         QSignalSpy captions(&show, &Slideshow::fullCaptionChanged);
-        const int before = Slideshow::SubDirCount();
         show.FormCreate(QStringList{"/s", "/d:" + m_dir->path()} + (full ? QStringList{"/f"} : QStringList{}),
                         "/", false, {"/"});
-        const QString directories = QStringLiteral("Reading %1 directories. Please wait...").arg(before + 2);
+        const QString directories = QStringLiteral("Reading 2 directories. Please wait...");
         const QString files = QStringLiteral("Reading 3 files. Please wait...");
         QStringList written, captioned;
         for (const auto &args : status)
