@@ -42,7 +42,7 @@ void Slideshow::historyUpdate()
     Rescan();
 }
 
-bool Slideshow::cbDirKeyPress()
+bool Slideshow::takeDirText()
 {
     if (isDirectory(m_dirText)) {
         historyUpdate();
@@ -52,7 +52,7 @@ bool Slideshow::cbDirKeyPress()
     return false;
 }
 
-void Slideshow::cbDirClick(const QString &entry)
+void Slideshow::pickDirectory(const QString &entry)
 {
     setDirText(entry);
     m_curDir = entry;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 
 // Where a picture of natural size w x h goes in a frame of W x H: at natural
 // size and centred when it fits, otherwise shrunk to fit with its proportions
@@ -11,6 +12,10 @@
 // sizes: a zero height gives an infinite or undefined ratio, and such a
 // picture fills the frame.
 QRect placePicture(int w, int h, int W, int H);
+inline QRect placePicture(QSize picture, QSize frame)
+{
+    return placePicture(picture.width(), picture.height(), frame.width(), frame.height());
+}
 
 // The full-screen window's two captions, h pixels high, in a window of
 // W x H: the black one indented by h and two caption heights above the

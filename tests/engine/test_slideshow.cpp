@@ -76,6 +76,8 @@ private slots:
     void startUp();
     void startUpWithoutSwitches();
     void fullScreenSwitches();
+    void rulesOfWhatIsOnScreen_data();
+    void rulesOfWhatIsOnScreen();
     void placementFollowsFrame();
     void prefetchesWhatComesNext();
 
@@ -266,7 +268,7 @@ void TestSlideshow::emptyDirectory()
     QVERIFY(!show.Playing());
     QVERIFY(!show.playControlsEnabled());
     QVERIFY(!show.randomOrder());
-    QCOMPARE(show.playFace(), int(Slideshow::PausedFace));
+    QCOMPARE(show.shownPlayState(), Slideshow::PlayState::Paused);
     QVERIFY(!show.timerActive());
     QVERIFY(!show.mainPicture());
 
@@ -336,12 +338,12 @@ void TestSlideshow::navigationWraps()
     Slideshow show(m_loader.loader());
     start(show, m_dir->path());
     QVERIFY(show.Playing());
-    QCOMPARE(show.playFace(), int(Slideshow::PlayingFace));
+    QCOMPARE(show.shownPlayState(), Slideshow::PlayState::Playing);
 
     show.Previous();
     QCOMPARE(show.CurrentIndex(), 2);
     QVERIFY(!show.Playing());
-    QCOMPARE(show.playFace(), int(Slideshow::PausedFace));
+    QCOMPARE(show.shownPlayState(), Slideshow::PlayState::Paused);
     show.Next();
     QCOMPARE(show.CurrentIndex(), 0);
     show.Next();
@@ -464,7 +466,7 @@ void TestSlideshow::interval()
     // The status line is left alone.
     QVERIFY(show.statusLine().startsWith("Playing "));
 
-    show.InterfaceClick();
+    show.switchLanguage();
     show.StepInterval(+1);
     QCOMPARE(show.fullCaption(), QStringLiteral("设置间隔为2秒"));
 }
@@ -480,7 +482,7 @@ void TestSlideshow::languageSwitch()
     QCOMPARE(language.last().first().toBool(), false);
 
     // On a picture: the welcome line replaces the status line; no message appears.
-    show.InterfaceClick();
+    show.switchLanguage();
     QVERIFY(show.Chinese());
     QCOMPARE(language.last().first().toBool(), true);
     QVERIFY(show.statusLine().startsWith(QStringLiteral("欢迎使用Vistrel 版本1.00 ")));
@@ -489,10 +491,10 @@ void TestSlideshow::languageSwitch()
     // On the bad-file message: it becomes the no-pictures text of the new language.
     show.Next();
     QCOMPARE(show.mainMessage(), QStringLiteral("该图像文件不能读。"));
-    show.InterfaceClick();
+    show.switchLanguage();
     QCOMPARE(show.mainMessage(), QStringLiteral("No Images to show"));
     QCOMPARE(show.fullMessage(), QStringLiteral("No Images to show"));
-    show.InterfaceClick();
+    show.switchLanguage();
     QCOMPARE(show.mainMessage(), QStringLiteral("该目录没有图片要显示"));
 }
 
@@ -552,7 +554,7 @@ void TestSlideshow::fullScreenSwitches()
     show.Timer1Timer();
     show.PlayPause();
 
-    show.tbFullScrClick(true);
+    show.setFullScreen(true);
     QVERIFY(!show.mainVisible());
     QVERIFY(show.fullVisible());
     QCOMPARE(show.fullPicture(), show.mainPicture());
@@ -564,14 +566,55 @@ void TestSlideshow::fullScreenSwitches()
     QVERIFY(!show.fullVisible());
     QVERIFY(!show.fullPicture());
 
-    show.FullScreenClick();
+    show.setFullScreen(true);
     QVERIFY(show.fullScreen());
     QVERIFY(show.fullVisible());
-    show.FullScreenClick();
+    show.setFullScreen(false);
     QVERIFY(!show.fullScreen());
+    QVERIFY(!show.fullPicture());
     QVERIFY(show.mainVisible());
     // No switch reads the file again.
     QCOMPARE(m_loader.loaded.size(), 1);
+}
+
+void TestSlideshow::rulesOfWhatIsOnScreen_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<bool>("pause");
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("subDirsSwitchable");
+    QTest::addColumn<bool>("holdsScreenSaver");
+    QTest::newRow("window, playing") << false << false << false << true << false;
+    QTest::newRow("window, paused") << false << true << false << true << false;
+    QTest::newRow("full screen, playing") << true << false << false << false << true;
+    QTest::newRow("full screen, paused") << true << true << false << false << false;
+    QTest::newRow("full screen, a dialog open") << true << false << true << false << false;
+}
+
+// What may happen depends on the window on screen: no subdirectory switch
+// (and so no rescan) from full screen, and the screen saver held off only
+// while a show plays there.
+void TestSlideshow::rulesOfWhatIsOnScreen()
+{
+    QFETCH(bool, fullScreen);
+    QFETCH(bool, pause);
+    QFETCH(bool, dialog);
+    touch(m_dir->filePath("a.jpg"));
+    touch(m_dir->filePath("sub/b.jpg"));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path(), fullScreen ? QStringList{"/f"} : QStringList{});
+    show.Timer1Timer();
+    if (pause)
+        show.PlayPause();
+    if (dialog)
+        show.pauseForDialog();
+
+    QTEST(show.subDirsSwitchable(), "subDirsSwitchable");
+    QTEST(show.holdsScreenSaver(), "holdsScreenSaver");
+    QFETCH(bool, subDirsSwitchable);
+    show.setSubDirs(true);
+    QCOMPARE(show.subDirs(), subDirsSwitchable);
+    QCOMPARE(show.PicList().size(), subDirsSwitchable ? 2 : 1);
 }
 
 void TestSlideshow::placementFollowsFrame()

@@ -264,7 +264,7 @@ void TestDialogs::aboutTexts()
     // The dialog takes the language the show has when it opens.
     Program p(m_dir->path(), !chinese);
     AboutBox about(p.show, &p.owner);
-    p.show.InterfaceClick();
+    p.show.switchLanguage();
     about.open();
 
     QCOMPARE(about.windowTitle(), texts[0]);
@@ -329,7 +329,7 @@ void TestDialogs::pauseWhileOpen()
     const int index = p.show.CurrentIndex();
     const int loads = p.loads;
     const QString status = p.show.statusLine();
-    const int face = p.show.playFace();
+    const Slideshow::PlayState shown = p.show.shownPlayState();
     QSignalSpy playChanges(&p.show, &Slideshow::playControlsChanged);
 
     std::unique_ptr<PausingDialog> dialog = makeDialog(kind, p);
@@ -343,7 +343,7 @@ void TestDialogs::pauseWhileOpen()
     QCOMPARE(p.show.CurrentIndex(), index);
     QCOMPARE(p.loads, loads);
     QCOMPARE(p.show.statusLine(), status);
-    QCOMPARE(p.show.playFace(), face);
+    QCOMPARE(p.show.shownPlayState(), shown);
 
     switch (way) {
     case CloseWay::OkButton:

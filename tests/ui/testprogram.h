@@ -3,6 +3,7 @@
 // The program's windows around one slideshow of stand-in pictures, wired
 // as the program wires them, for the widget tests.
 
+#include "commandbutton.h"
 #include "fullwindow.h"
 #include "mainwindow.h"
 #include "picturepanel.h"
@@ -42,4 +43,5 @@ struct Program
         show.Timer1Timer();
     }
     QWidget *panel() const { return main.picturePanel(); }
+    QAction *action(Command command) const { return windows.commands.action(command); }
 };
