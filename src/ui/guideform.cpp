@@ -1,5 +1,7 @@
 #include "guideform.h"
 
+#include "texts.h"
+
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -64,7 +66,7 @@ GuideForm::GuideForm(Slideshow &show, QWidget *owner)
     setObjectName(QStringLiteral("TGuideForm"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(QStringLiteral("Vistrel"));
+    setWindowTitle(QString::fromLatin1(ProgramName));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(DesignPixelSize);
     setFont(font);
