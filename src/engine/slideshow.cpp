@@ -351,6 +351,10 @@ void Slideshow::ApplyLanguage(bool chinese)
 {
     emit languageChanged(chinese);
     setStatusLine(text(TextId::WelcomeLine, chinese));
+    // A message on the panel is rewritten in the new language as the
+    // no-pictures message, whichever it was: the show keeps no record of
+    // which message it wrote, and a bad file's message comes back with the
+    // next picture that fails to load.
     if (!m_mainMessage.isEmpty()) {
         setMainMessage(text(TextId::NoImagesAfterScan, chinese));
         setFullMessage(m_mainMessage);

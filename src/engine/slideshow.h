@@ -19,8 +19,8 @@
 // The slideshow: its state and every rule that changes it, without a window.
 // The windows show this state (they listen to the signals) and turn clicks
 // and keys into calls of the operations below, named by what they do. The
-// core of the state and the steps of the show keep the names the program
-// has always used for them (PicList, CurrentIndex, Rescan, ShowCurrent,
+// core of the state and the steps of the show have short names of their
+// own, capitalised (PicList, CurrentIndex, Rescan, ShowCurrent,
 // TimerShowTimer, ...).
 //
 // Everything runs on the window's thread.

@@ -11,8 +11,8 @@ class QRectF;
 // The tool buttons' faces and the program's emblem, painted in code so that
 // they stay sharp at every device pixel ratio.
 
-// Face indices, in the order the tool bars have always used them; the Play
-// button shows FacePlaying or FacePaused.
+// Face indices, in the order of the tool bars; the Play button shows
+// FacePlaying or FacePaused.
 enum ButtonFace : int {
     FaceOpen,
     FaceBye,

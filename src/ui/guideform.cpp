@@ -21,7 +21,8 @@ static void initResources()
 
 namespace {
 
-constexpr int DesignPixelSize = 13;
+// The text's pixel size, and the smallest a wider stand-in font may be set at.
+constexpr int TextPixelSize = 13;
 constexpr int MinPixelSize = 9;
 
 // The read-only text: Home and End, with or without Ctrl, go to the ends.
@@ -68,11 +69,11 @@ GuideForm::GuideForm(Slideshow &show, QWidget *owner)
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QString::fromLatin1(ProgramName));
     QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(DesignPixelSize);
+    font.setPixelSize(TextPixelSize);
     setFont(font);
     setFixedSize(688, 452);
     // A position of our own: the dialog is not centred on its owner.
-    move(DesignPosition);
+    move(Position);
 
     m_memo1 = new GuideMemo(this);
     m_memo1->setObjectName(QStringLiteral("Memo1"));
@@ -88,7 +89,7 @@ GuideForm::GuideForm(Slideshow &show, QWidget *owner)
     // it is set a little smaller until the widest line fits.
     const qreal room = width() - 2 * m_memo1->frameWidth() - m_memo1->verticalScrollBar()->sizeHint().width()
                        - 2 * std::ceil(m_memo1->document()->documentMargin());
-    for (int size = DesignPixelSize; size > MinPixelSize && widestLine(text, font) > room;)
+    for (int size = TextPixelSize; size > MinPixelSize && widestLine(text, font) > room;)
         font.setPixelSize(--size);
     m_memo1->setFont(font);
     m_memo1->setPlainText(text);
