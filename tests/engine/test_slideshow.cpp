@@ -4,6 +4,7 @@
 
 #include "playlistscan.h"
 #include "slideshow.h"
+#include "testhelpers.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -11,17 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-class FakePicture : public Picture
-{
-public:
-    explicit FakePicture(QSize size) : m_size(size) {}
-    QSize naturalSize() const override { return m_size; }
-    void draw(QPainter &, const QRect &) const override {}
-
-private:
-    QSize m_size;
-};
 
 // Loads every file as a 400 x 300 picture, except names containing "bad".
 struct CountingLoader
@@ -34,17 +24,10 @@ struct CountingLoader
             loaded.append(path);
             if (path.contains("bad"))
                 return LoadResult::failure("broken");
-            return LoadResult{std::make_shared<FakePicture>(QSize(400, 300)), {}};
+            return LoadResult{std::make_shared<FakePicture>(), {}};
         };
     }
 };
-
-void touch(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "guideform.h"
 #include "slideshow.h"
+#include "testhelpers.h"
 #include "windowsfonts.h"
 
 #include <QApplication>
@@ -23,19 +24,6 @@
 #include <memory>
 
 namespace {
-
-class FakePicture : public Picture
-{
-public:
-    QSize naturalSize() const override { return {400, 300}; }
-    void draw(QPainter &, const QRect &) const override {}
-};
-
-void touch(const QString &path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
 
 // A show of three pictures that counts its loads, and a window owning the
 // dialogs.

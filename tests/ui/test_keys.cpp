@@ -49,10 +49,8 @@ void TestKeys::initTestCase()
 void TestKeys::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    for (const char *name : {"a.jpg", "b.jpg"}) {
-        QFile file(m_dir->filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    for (const char *name : {"a.jpg", "b.jpg"})
+        touch(m_dir->filePath(name));
 }
 
 void TestKeys::escapeClosingAWindowStaysThere_data()

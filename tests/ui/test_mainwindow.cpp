@@ -18,17 +18,6 @@
 #include <QThread>
 #include <QtTest>
 
-namespace {
-
-void touch(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
-
-} // namespace
-
 class TestMainWindow : public QObject
 {
     Q_OBJECT

@@ -40,12 +40,9 @@ void TestPopupMenu::initTestCase()
 void TestPopupMenu::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath("pics/sub");
-    QDir(m_dir->path()).mkpath("empty");
-    for (const char *name : {"pics/a.jpg", "pics/b.jpg", "pics/c.jpg", "pics/sub/d.jpg"}) {
-        QFile file(m_dir->filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    QVERIFY(QDir(m_dir->path()).mkpath("empty"));
+    for (const char *name : {"pics/a.jpg", "pics/b.jpg", "pics/c.jpg", "pics/sub/d.jpg"})
+        touch(m_dir->filePath(name));
 }
 
 void TestPopupMenu::itemsInOrder()

@@ -9,15 +9,9 @@
 #include "picturepanel.h"
 #include "programwindows.h"
 #include "slideshow.h"
+#include "testhelpers.h"
 
 #include <memory>
-
-class FakePicture : public Picture
-{
-public:
-    QSize naturalSize() const override { return {400, 300}; }
-    void draw(QPainter &, const QRect &) const override {}
-};
 
 // Every file is a 400 x 300 picture, except those with "bad" in the path.
 inline LoadResult fakeLoad(const QString &path)
