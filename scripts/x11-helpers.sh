@@ -57,6 +57,26 @@ stop_started() {
     return 0
 }
 
+# step NAME: says what the script does next, for the failure report.
+STEP=start
+step() { STEP=$1; echo "-- $1"; }
+
+# report_failure SCREENSHOT MESSAGE...: says what failed in which step,
+# keeps the screen as SCREENSHOT while the X server runs, and shows what
+# the program wrote to $WORK/program.log.
+report_failure() {
+    local kept=$1
+    shift
+    echo "FAIL [$STEP]: $*"
+    if [ -n "$XVFB_PID" ] && import -window root "$kept" 2>/dev/null; then
+        echo "  the screen at the failure is kept as $kept"
+    fi
+    if [ -s "$WORK/program.log" ]; then
+        echo "  the program said:"
+        sed 's/^/    /' "$WORK/program.log"
+    fi
+}
+
 # distance "r g b" "r g b": the squared distance between two colours.
 distance() {
     local a b

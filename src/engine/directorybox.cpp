@@ -8,10 +8,8 @@
 
 void Slideshow::setDirText(const QString &text)
 {
-    if (text == m_dirText)
-        return;
-    m_dirText = text;
-    emit dirTextChanged(m_dirText);
+    if (change(m_dirText, text))
+        emit dirTextChanged(m_dirText);
 }
 
 // A sorted list, as the box keeps it: the user's order ignoring case, exact

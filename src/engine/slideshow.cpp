@@ -260,10 +260,8 @@ void Slideshow::Previous()
 
 void Slideshow::setRandomOrder(bool on)
 {
-    if (!m_playControlsEnabled || on == m_randomOrder)
-        return;
-    m_randomOrder = on;
-    emit playControlsChanged();
+    if (m_playControlsEnabled && change(m_randomOrder, on))
+        emit playControlsChanged();
 }
 
 void Slideshow::TimerShowTimer()
@@ -302,10 +300,8 @@ void Slideshow::setSubDirs(bool on)
 {
     if (!subDirsSwitchable())
         return;
-    if (m_subDirs != on) {
-        m_subDirs = on;
+    if (change(m_subDirs, on))
         emit playControlsChanged();
-    }
     Rescan();
 }
 
@@ -396,18 +392,14 @@ void Slideshow::setStatusLine(const QString &text)
 
 void Slideshow::setMainMessage(const QString &text)
 {
-    if (text == m_mainMessage)
-        return;
-    m_mainMessage = text;
-    emit mainMessageChanged(m_mainMessage);
+    if (change(m_mainMessage, text))
+        emit mainMessageChanged(m_mainMessage);
 }
 
 void Slideshow::setFullMessage(const QString &text)
 {
-    if (text == m_fullMessage)
-        return;
-    m_fullMessage = text;
-    emit fullMessageChanged(m_fullMessage);
+    if (change(m_fullMessage, text))
+        emit fullMessageChanged(m_fullMessage);
 }
 
 void Slideshow::setFullCaption(const QString &text)
@@ -443,8 +435,6 @@ void Slideshow::setWindows(bool mainVisible, bool fullVisible)
 
 void Slideshow::setFullScreenMode(bool on)
 {
-    if (on == m_fullScreen)
-        return;
-    m_fullScreen = on;
-    emit playControlsChanged();
+    if (change(m_fullScreen, on))
+        emit playControlsChanged();
 }

@@ -195,6 +195,15 @@ private:
     void setFullPicture(PicturePtr picture);
     void setWindows(bool mainVisible, bool fullVisible);
     void setFullScreenMode(bool on);
+    // Sets member to value; true if it changed, and the windows are to be told.
+    template<typename T>
+    static bool change(T &member, const T &value)
+    {
+        if (member == value)
+            return false;
+        member = value;
+        return true;
+    }
     void addDirItem(const QString &directory);
     void historyUpdate();
 

@@ -46,20 +46,10 @@ enum class TextId {
     StatusPaused,
     SettingInterval,    // %1 = the interval text
     CannotReadDirectory, // %1 = directory, %2 = reason
-    // Button faces: what a button does or shows now, and, greyed, the
-    // command's name where it differs
-    FaceOpen,
-    FaceBye,
-    FacePrev,
-    FaceNext,
-    FaceSubDir,
-    FaceRand,
-    FaceFullScr,
-    FacePlaying,
-    FacePaused,
-    FaceSubDirGreyed,
-    FaceRandGreyed,
-    FacePlayGreyed,
+    // Button faces, in the order of the faces: what a button does or shows
+    // now; then, for a greyed button, the command's name where it differs
+    FaceOpen, FaceBye, FacePrev, FaceNext, FaceSubDir, FaceRand, FaceFullScr, FacePlaying, FacePaused,
+    FaceSubDirGreyed, FaceRandGreyed, FacePlayGreyed,
     // Dialogs
     ChooseDirectory,
     AboutCaption,

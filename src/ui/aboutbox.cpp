@@ -3,6 +3,7 @@
 #include "buttonfaces.h"
 #include "slideshow.h"
 #include "texts.h"
+#include "windowsfonts.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -55,7 +56,6 @@ const QColor PromptColour(0x00, 0x80, 0x80);
 
 // The labels keep this far from the panel's right edge, as from its left.
 constexpr int PanelMargin = 9;
-constexpr int MinPixelSize = 9;
 
 // The emblem, drawn as a vector at whatever size the dialog gives it, so it
 // stays sharp when stretched and at every device pixel ratio.
@@ -185,9 +185,8 @@ void AboutBox::placeLabel(QLabel *label, QPoint topLeft, int width, int pixelSiz
     // wrapping label grows downwards instead.
     QFont font = label->font();
     font.setPixelSize(pixelSize);
-    while (!label->wordWrap() && pixelSize > MinPixelSize
-           && QFontMetrics(font).horizontalAdvance(label->text()) > room)
-        font.setPixelSize(--pixelSize);
+    if (!label->wordWrap())
+        shrinkToFit(font, room, [&](const QFont &f) { return QFontMetrics(f).horizontalAdvance(label->text()); });
     label->setFont(font);
 
     const int textWidth = label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin() + 1;

@@ -1,6 +1,7 @@
 #include "guideform.h"
 
 #include "texts.h"
+#include "windowsfonts.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -21,9 +22,7 @@ static void initResources()
 
 namespace {
 
-// The text's pixel size, and the smallest a wider stand-in font may be set at.
 constexpr int TextPixelSize = 13;
-constexpr int MinPixelSize = 9;
 
 // The read-only text: Home and End, with or without Ctrl, go to the ends.
 class GuideMemo : public QPlainTextEdit
@@ -89,8 +88,7 @@ GuideForm::GuideForm(Slideshow &show, QWidget *owner)
     // it is set a little smaller until the widest line fits.
     const qreal room = width() - 2 * m_memo1->frameWidth() - m_memo1->verticalScrollBar()->sizeHint().width()
                        - 2 * std::ceil(m_memo1->document()->documentMargin());
-    for (int size = TextPixelSize; size > MinPixelSize && widestLine(text, font) > room;)
-        font.setPixelSize(--size);
+    shrinkToFit(font, room, [&](const QFont &f) { return widestLine(text, f); });
     m_memo1->setFont(font);
     m_memo1->setPlainText(text);
 

@@ -59,19 +59,10 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 trap stop_started EXIT
 
-STEP=start
 fail() {
-    echo "FAIL [$STEP]: $*"
-    if [ -n "$XVFB_PID" ] && import -window root "$WORK/failure.png" 2>/dev/null; then
-        echo "  the screen at the failure is kept as $WORK/failure.png"
-    fi
-    if [ -s "$WORK/program.log" ]; then
-        echo "  the program said:"
-        sed 's/^/    /' "$WORK/program.log"
-    fi
+    report_failure "$WORK/failure.png" "$@"
     exit 1
 }
-step() { STEP=$1; echo "-- $1"; }
 
 # --- the folder and the stick --------------------------------------------------
 

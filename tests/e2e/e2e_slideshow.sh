@@ -48,21 +48,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-STEP=start
 fail() {
-    local kept=$ARTIFACTS/e2e-failure-$CASE-$STEP.png
-    echo "FAIL [$STEP]: $*"
-    if [ -n "$XVFB_PID" ] && import -window root "$kept" 2>/dev/null; then
-        echo "  the screen at the failure is kept as $kept"
-    fi
-    if [ -s "$WORK/program.log" ]; then
-        echo "  the program said:"
-        sed 's/^/    /' "$WORK/program.log"
-    fi
+    report_failure "$ARTIFACTS/e2e-failure-$CASE-$STEP.png" "$@"
     exit 1
 }
-
-step() { STEP=$1; echo "-- $1"; }
 
 # --- the X server --------------------------------------------------------------
 
@@ -485,7 +474,7 @@ fullscreen() {
 
     step start-full-screen
     start_program C.UTF-8 /f "/d:$PICS" /i:60
-    poll 20 full_screen_alone 01-dawn.jpg || fail "started with /f, the screen does not show 01-dawn.jpg alone"
+    poll 20 full_screen_shows 01-dawn.jpg || fail "started with /f, the screen does not show 01-dawn.jpg alone"
     local p
     read -ra p <<<"$(place 2400 1600 1024 768)"
     expect_place "${p[@]}" 0 0 1024 768
@@ -502,7 +491,7 @@ fullscreen() {
     xdotool key Escape
     wait_main_window
     expect_main 01-dawn.jpg "Escape"
-    full_screen_alone 01-dawn.jpg && fail "the full-screen window is still alone on the screen"
+    full_screen_shows 01-dawn.jpg && fail "the full-screen window is still alone on the screen"
 
     step bye-key
     pointer_on_panel
@@ -669,15 +658,19 @@ dialog_open() { # dialog_open TITLE
 guide_open() { dialog_open Vistrel; }
 dialog_closed() { ! xdotool getwindowname "$DIALOG" >/dev/null 2>&1 || ! xwininfo -id "$DIALOG" 2>/dev/null | grep -q IsViewable; }
 
-full_screen_alone() {
+# full_screen_shows NAME: the screen shows NAME in its middle and black in
+# its corners and, once the main window has been seen, where its buttons
+# were.
+full_screen_shows() {
     running || fail "the program ended"
     shoot
     SHOWN=$(shown "512 384")
     [ "$SHOWN" = "$1" ] || return 1
-    local colour
+    local colour points=(5 5 1018 5 5 763 1018 763)
+    [ -n "${WX:-}" ] && points+=($((WX + BUTTON_X[tbOpen])) $((WY + BTN_ROW1)) $((WX + BUTTON_X[tbBye])) $((WY + BTN_ROW1)))
     while read -r colour; do
         is_black "$colour" || return 1
-    done <<<"$(pixels "$SHOT" 5 5 1018 5 5 763 1018 763)"
+    done <<<"$(pixels "$SHOT" "${points[@]}")"
 }
 
 expect_exit() { # expect_exit STATUS WHY
@@ -719,18 +712,6 @@ box_geometry() {
 }
 box_differs() { shoot; [ "$(box_pixels)" != "$1" ]; }
 box_equals() { shoot; [ "$(box_pixels)" = "$1" ]; }
-
-full_screen_shows() {
-    shoot
-    SHOWN=$(shown "512 384")
-    [ "$SHOWN" = "$1" ] || return 1
-    # Where the main window's buttons were, the screen is black now.
-    local colour
-    while read -r colour; do
-        is_black "$colour" || return 1
-    done <<<"$(pixels "$SHOT" $((WX + BUTTON_X[tbOpen])) $((WY + BTN_ROW1)) \
-        $((WX + BUTTON_X[tbBye])) $((WY + BTN_ROW1)) 5 5 1018 5)"
-}
 
 ended() { ! running; }
 

@@ -74,8 +74,7 @@ private:
 
 void TestSlideshow::initTestCase()
 {
-    // Orders below are those of English collation, whatever the machine's locale.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    useEnglish();
 }
 
 void TestSlideshow::init()

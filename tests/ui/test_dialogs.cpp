@@ -107,14 +107,12 @@ private:
 
 void TestDialogs::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    useEnglish();
 }
 
 void TestDialogs::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
-        touch(m_dir->filePath(name));
+    m_dir = folderWith({"a.jpg", "b.jpg", "c.jpg"});
 }
 
 void TestDialogs::guideText_data()

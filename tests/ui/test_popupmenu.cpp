@@ -34,15 +34,13 @@ private:
 
 void TestPopupMenu::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    useEnglish();
 }
 
 void TestPopupMenu::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = folderWith({"pics/a.jpg", "pics/b.jpg", "pics/c.jpg", "pics/sub/d.jpg"});
     QVERIFY(QDir(m_dir->path()).mkpath("empty"));
-    for (const char *name : {"pics/a.jpg", "pics/b.jpg", "pics/c.jpg", "pics/sub/d.jpg"})
-        touch(m_dir->filePath(name));
 }
 
 void TestPopupMenu::itemsInOrder()
