@@ -101,8 +101,8 @@ public:
 
     // --- Dialogs ----------------------------------------------------------
     // While the About or Guide dialog is open the show does not advance; the
-    // play button's face and the status line stay as they are. Returns the
-    // play state to give back when the dialog closes.
+    // play state the controls show and the status line stay as they are.
+    // Returns the play state to give back when the dialog closes.
     bool pauseForDialog();
     void resumeAfterDialog(bool savedPlaying);
 
@@ -167,7 +167,7 @@ signals:
     void fullCaptionChanged(const QString &text);
     void mainPictureChanged();   // the picture or its place
     void fullPictureChanged();   // the picture or its place
-    void playControlsChanged();  // enabled state, face, the three check buttons
+    void playControlsChanged();  // enabled, the shown play state, subdirectories, random order, full screen
     void intervalChanged(int seconds);
     void dirTextChanged(const QString &text);
     void dirItemsChanged();
