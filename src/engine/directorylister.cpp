@@ -204,7 +204,9 @@ private:
 
     Slot *find(const QString &directory, size_t hash)
     {
-        return m_slots.find(hash, [&](const Slot &slot) { return slot.hashValue == hash && slot.directory == directory; });
+        return m_slots.find(hash, [&](const Slot &slot) {
+            return slot.hashValue == hash && slot.directory == directory;
+        });
     }
 
     ProbedSlots<Slot> m_slots;

@@ -14,7 +14,8 @@ constexpr ButtonFace NoButton = ButtonFaceCount;
 
 // The Play button's face follows the play state the controls show
 // (FacePlaying or FacePaused), its menu text the show's own state
-// (MenuPlaying or MenuPaused); updateActions sets both.
+// (MenuPlaying or MenuPaused); updateActions sets both. Open has no menu
+// item; its key is the main window's, as its hint and the Guide promise.
 constexpr std::array<CommandRow, size_t(Command::Count)> CommandRows{{
     {Command::Open, "Open", FaceOpen, NoText, TextId::HintOpen, Qt::CTRL | Qt::Key_O, KeyScope::MainWindow, false,
      [](CommandTarget &t, bool) { t.chooseFolder(); }},

@@ -174,7 +174,8 @@ void TestSlideshow::scanTellsEveryStep()
     ScanObserver observer;
     observer.listing = [&](const QString &directory) { listed << directory; };
     observer.progress = [&](ScanStage stage, int count, bool last) {
-        told << QStringLiteral("%1 %2%3").arg(stage == ScanStage::Directories ? "dirs" : "files").arg(count).arg(last ? " last" : "");
+        const char *what = stage == ScanStage::Directories ? "dirs" : "files";
+        told << QStringLiteral("%1 %2%3").arg(what).arg(count).arg(last ? " last" : "");
     };
     const QString root = m_dir->path();
     const QCollator collator{QLocale()};
