@@ -2,6 +2,7 @@
 
 #include "buttonfaces.h"
 #include "commandbutton.h"
+#include "directoryedit.h"
 #include "intervalbox.h"
 #include "picturepanel.h"
 #include "slideshow.h"
@@ -59,6 +60,14 @@ MainWindow::MainWindow(Slideshow &show, Commands &commands, QWidget *parent)
     connectShow();
 }
 
+MainWindow::~MainWindow()
+{
+    // The box loses the focus as the window goes; its children outlive this
+    // part of the window.
+    m_cbDir->disconnect(this);
+    m_dirEdit->disconnect(this);
+}
+
 void MainWindow::addButton(QToolBar *bar, Command command)
 {
     auto *button = new CommandButton(m_commands.action(command), bar);
@@ -82,6 +91,8 @@ void MainWindow::createToolBars()
     m_cbDir = new QComboBox(toolBar2);
     m_cbDir->setObjectName(QStringLiteral("cbDir"));
     m_cbDir->setEditable(true);
+    m_dirEdit = new DirectoryEdit(m_cbDir);
+    m_cbDir->setLineEdit(m_dirEdit);
     m_cbDir->setInsertPolicy(QComboBox::NoInsert);
     m_cbDir->setFixedWidth(450);
     m_cbDir->setFocusPolicy(Qt::ClickFocus);
@@ -134,8 +145,8 @@ CommandButton *MainWindow::button(Command command) const
 void MainWindow::connectShow()
 {
     connect(m_interval, &QSpinBox::valueChanged, &m_show, &Slideshow::setInterval);
-    connect(m_cbDir->lineEdit(), &QLineEdit::textEdited, &m_show, &Slideshow::setDirText);
-    connect(m_cbDir->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::cbDirKeyPress);
+    connect(m_dirEdit, &QLineEdit::textEdited, &m_show, &Slideshow::setDirText);
+    connect(m_dirEdit, &QLineEdit::returnPressed, this, &MainWindow::cbDirKeyPress);
     connect(m_cbDir, &QComboBox::activated, this, &MainWindow::cbDirClick);
 
     connect(&m_show, &Slideshow::languageChanged, this, &MainWindow::retranslate);
@@ -192,13 +203,15 @@ void MainWindow::cbDirKeyPress()
     m_show.setDirText(m_cbDir->currentText());
     m_show.takeDirText();
     m_cbDir->setEditText(m_show.dirText());
-    m_cbDir->lineEdit()->selectAll();
+    m_dirEdit->selectAll();
 }
 
 void MainWindow::cbDirClick(int index)
 {
+    if (m_dirEdit->finishing())
+        return;
     m_show.pickDirectory(m_cbDir->itemText(index));
-    m_cbDir->lineEdit()->selectAll();
+    m_dirEdit->selectAll();
 }
 
 void MainWindow::tbOpenClick()
@@ -213,7 +226,7 @@ void MainWindow::tbOpenClick()
     }
     m_show.folderChosen(chosen);
     m_cbDir->setEditText(m_show.dirText());
-    m_cbDir->lineEdit()->selectAll();
+    m_dirEdit->selectAll();
 }
 
 void MainWindow::FormKeyUp(int key)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class CommandButton;
+class DirectoryEdit;
 class IntervalBox;
 class PicturePanel;
 class QComboBox;
@@ -27,6 +28,7 @@ public:
     using FolderChooser = std::function<QString(QWidget *parent, const QString &title, const QString &start)>;
 
     MainWindow(Slideshow &show, Commands &commands, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Tests put a seam here instead of the real folder dialog.
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
@@ -71,6 +73,7 @@ private:
 
     std::array<CommandButton *, size_t(Command::Count)> m_buttons{};
     QComboBox *m_cbDir = nullptr;
+    DirectoryEdit *m_dirEdit = nullptr;
     IntervalBox *m_interval = nullptr;
     PicturePanel *m_panel = nullptr;
     QLabel *m_status = nullptr;

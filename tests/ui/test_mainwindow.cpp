@@ -35,6 +35,7 @@ private slots:
     void longFirstScan_data();
     void longFirstScan();
     void directoryBoxEnter();
+    void directoryBoxScansOnlyWhenAsked();
     void folderDialog_data();
     void folderDialog();
     void languageReachesWidgets();
@@ -271,6 +272,55 @@ void TestMainWindow::directoryBoxEnter()
     box->activated(box->findText(m_dir->path()));
     QCOMPARE(p.show.CurDir(), m_dir->path());
     QCOMPARE(p.show.PicList().size(), 3);
+}
+
+// The box scans on Enter with a folder and on a pick from its list, once.
+// Leaving it, or Enter with a text that names no folder, leaves the show
+// where it was: neither is a choice of folder.
+void TestMainWindow::directoryBoxScansOnlyWhenAsked()
+{
+    QTemporaryDir other;
+    touch(other.filePath("x.jpg"));
+    Program p({"/d:" + m_dir->path()});
+    p.main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&p.main));
+    QStringList scanned;
+    p.show.setListingHook([&](const QString &directory) { scanned << directory; });
+    QComboBox *box = p.main.directoryBox();
+    QWidget *panel = p.main.picturePanel();
+    p.show.Next();
+
+    box->setFocus();
+    QTRY_VERIFY(box->lineEdit()->hasFocus());
+    panel->setFocus();
+    QTRY_VERIFY(panel->hasFocus());
+    QCOMPARE(scanned, QStringList());
+    QCOMPARE(p.show.CurrentIndex(), 1);
+
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), m_dir->filePath("nowhere"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(box->currentText(), m_dir->path());
+    QCOMPARE(scanned, QStringList());
+    QCOMPARE(p.show.CurrentIndex(), 1);
+
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), other.path());
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(scanned, QStringList{other.path()});
+    panel->setFocus();
+    QTRY_VERIFY(panel->hasFocus());
+    QCOMPARE(scanned, QStringList{other.path()});
+
+    box->activated(box->findText(m_dir->path()));
+    QCOMPARE(scanned, QStringList({other.path(), m_dir->path()}));
+    // With the focus in the box, an arrow key picks the next entry.
+    box->setFocus();
+    QTest::keyClick(box->lineEdit(), Qt::Key_Up);
+    QCOMPARE(scanned.size(), 3);
+    QCOMPARE(scanned.last(), box->currentText());
+    QCOMPARE(p.show.CurDir(), box->currentText());
 }
 
 void TestMainWindow::folderDialog_data()
