@@ -19,14 +19,13 @@
 #include "picturesupply.h"
 #include "programwindows.h"
 #include "slideshow.h"
+#include "testimages.h"
 #include "timing.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -53,20 +52,14 @@ qint64 monotonicNs()
 
 // --- The files --------------------------------------------------------------------
 
+// A photo-like gradient of size as a JPEG file's bytes.
 QByteArray jpegOf(QSize size, bool progressive)
 {
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, qRgb(x * 255 / size.width(), y * 255 / size.height(), (x ^ y) & 0xff));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
+    return ::jpegOf(image, progressive);
 }
 
 QByteArray segment(quint8 marker, const QByteArray &payload)

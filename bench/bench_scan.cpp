@@ -1,16 +1,25 @@
-// Scanning a picture tree of 100,000 files in 5,000 folders: a bare readdir
-// walk against the whole scan the playlist builder makes with the directory
-// lister (subdirectories, sorted directory list, sorted pictures of every
-// directory, full paths, throttled progress text). The goal is a scan within
-// 1.35 x the bare walk, with a warm cache.
+// Scanning a picture tree of 100,000 files in 5,000 folders, with a warm
+// cache: a bare readdir walk against the program's own scan, timed twice:
+//   - scanPlaylist, the scan itself (subdirectories, the sorted directory
+//     list, every directory's sorted pictures, full paths);
+//   - Slideshow::Rescan with the program's windows listening (offscreen):
+//     the scan, its progress text on the status line as the user sees it,
+//     and the first picture's turn. This is the figure the goal is for:
+//     within 1.35 x the bare walk.
 //
 // Usage: bench_scan [runs] [locale...]   (default: 15 runs; en_US, the
 // system locale and cs_CZ, where "ch" is one letter and names with a c are
-// left to the collator)
+// left to the collator). The windows are offscreen unless QT_QPA_PLATFORM
+// names another platform.
 
 #include "directorylister.h"
+#include "picturesupply.h"
+#include "playlistscan.h"
+#include "programwindows.h"
+#include "slideshow.h"
 #include "timing.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,8 +31,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,50 +144,6 @@ void bareWalk(std::string &path, long *entries)
     ::closedir(dir);
 }
 
-// The playlist builder's scan: children of a directory listed before any is
-// entered, the directory list sorted, then the full paths of the pictures of
-// each directory; the progress text at most every 50 ms.
-QStringList scan(const QString &root, const QCollator &collator, QString *progress)
-{
-    DirectoryLister lister(collator);
-    QElapsedTimer clock;
-    clock.start();
-    const auto report = [&](const char *what, qsizetype count) {
-        if (clock.elapsed() < 50)
-            return;
-        clock.restart();
-        *progress = QStringLiteral("Reading %1 %2. Please wait...").arg(count).arg(QLatin1String(what));
-    };
-
-    QStringList dirList;
-    QStringList names;
-    if (!lister.enterRoot(root, nullptr))
-        return {};
-    const std::function<void(const QString &)> collect = [&](const QString &directory) {
-        if (!lister.subdirectories(directory, &names, nullptr))
-            return;
-        QStringList children;
-        children.reserve(names.size());
-        for (const QString &name : std::as_const(names)) {
-            children.append(directory + u'/' + name);
-            dirList.append(children.back());
-            report("directories", dirList.size());
-        }
-        for (const QString &child : std::as_const(children))
-            collect(child);
-    };
-    collect(root);
-    dirList.append(root);
-    lister.sort(&dirList);
-
-    QStringList picList;
-    for (const QString &directory : std::as_const(dirList)) {
-        if (lister.appendPictures(directory, directory + u'/', &picList, nullptr))
-            report("files", picList.size());
-    }
-    return picList;
-}
-
 QCollator collatorFor(const QLocale &locale)
 {
     QCollator collator(locale);
@@ -188,14 +151,43 @@ QCollator collatorFor(const QLocale &locale)
     return collator;
 }
 
+// The machine is shared: its load while the figures were taken.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArrayLiteral("unknown");
+}
+
+// Runs the event loop for a while: the start-up timer, the windows' first
+// showing.
+void settle(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void printRow(const char *what, const Timing &timing, const Timing &bare)
+{
+    std::printf("  %-34s best %6.1f / %6.1f   ratio of bests %5.2f / %5.2f   median paired ratio %5.2f / %5.2f\n",
+                what, timing.bestWall(), timing.bestCpu(), timing.bestWall() / bare.bestWall(),
+                timing.bestCpu() / bare.bestCpu(), pairedRatio(timing.wallMs, bare.wallMs),
+                pairedRatio(timing.cpuMs, bare.cpuMs));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const int runs = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : 15;
     QList<QLocale> locales;
-    for (int i = 2; i < argc; ++i)
-        locales.append(QLocale(QString::fromLocal8Bit(argv[i])));
+    for (qsizetype i = 2; i < arguments.size(); ++i)
+        locales.append(QLocale(arguments[i]));
     if (locales.isEmpty())
         locales = {QLocale(QStringLiteral("en_US")), QLocale::system(), QLocale(QStringLiteral("cs_CZ"))};
 
@@ -215,6 +207,7 @@ int main(int argc, char **argv)
     std::printf("tree: %lld folders, %d files (%lld pictures) under %s, built in %.0f ms\n",
                 qlonglong(tree.directories.size()), int(tree.directories.size()) * FilesPerFolder,
                 qlonglong(tree.pictures), qPrintable(root), building.nsecsElapsed() / 1e6);
+    std::printf("load average before: %s\n", loadAverage().constData());
 
     long entries = 0;
     std::string path = QFile::encodeName(root).toStdString();
@@ -226,20 +219,32 @@ int main(int argc, char **argv)
     walk();
 
     for (const QLocale &locale : std::as_const(locales)) {
+        // The slideshow orders by the default locale's collation.
+        QLocale::setDefault(locale);
         const QCollator collator = collatorFor(locale);
-        QString progress;
-        QStringList found;
-        scan(root, collator, &progress); // warm
 
-        // Bare walks and scans take turns, so that both meet the same load.
-        // The playlist is released outside the timing: a scan ends with it.
+        // The program's slideshow and windows, started on the tree as
+        // "/s /d:ROOT" starts them.
+        PictureSupply pictures(QSize(1920, 1080), 1.0);
+        Slideshow show(pictures.loader(), pictures.prefetch());
+        ProgramWindows windows(show);
+        windows.start({QStringLiteral("/s"), QStringLiteral("/i:60"), QStringLiteral("/d:") + root}, root, false,
+                      {QStringLiteral("/")});
+        settle(200);
+
+        // Bare walks and scans take turns, so that all meet the same load.
+        // A playlist is released outside the timing: a scan ends with it.
         Timing bare;
         Timing scanned;
+        Timing rescanned;
+        ScanResult found;
         for (int run = 0; run < runs; ++run) {
             bare.measure(walk);
-            found.clear();
-            scanned.measure([&] { found = scan(root, collator, &progress); });
+            found = {};
+            scanned.measure([&] { found = scanPlaylist(root, true, collator); });
+            rescanned.measure([&] { show.Rescan(); });
         }
+        const bool rightCount = found.picList.size() == tree.pictures && show.PicList().size() == tree.pictures;
 
         // The sorts alone, on the same names, with the lister and with
         // QCollator::compare.
@@ -272,19 +277,18 @@ int main(int argc, char **argv)
         for (int run = 0; run < runs; ++run)
             setUp.measure([&] { DirectoryLister unused(collator); });
 
-        std::printf("\nlocale %s, %d runs (wall ms / processor ms):\n", qPrintable(locale.name()), runs);
-        std::printf("  bare readdir walk: best %6.1f / %6.1f   (%ld entries)\n", bare.bestWall(), bare.bestCpu(),
-                    entries);
-        std::printf("  full scan:         best %6.1f / %6.1f   (%lld pictures%s)\n", scanned.bestWall(),
-                    scanned.bestCpu(), qlonglong(found.size()), found.size() == tree.pictures ? "" : ", WRONG COUNT");
-        std::printf("  ratio of bests:         %6.2f / %6.2f   (goal <= 1.35)\n", scanned.bestWall() / bare.bestWall(),
-                    scanned.bestCpu() / bare.bestCpu());
-        std::printf("  median paired ratio:    %6.2f / %6.2f\n", pairedRatio(scanned.wallMs, bare.wallMs),
-                    pairedRatio(scanned.cpuMs, bare.cpuMs));
+        std::printf("\nlocale %s, %d runs (wall ms / processor ms), %ld entries, %lld pictures%s:\n",
+                    qPrintable(locale.name()), runs, entries, qlonglong(found.picList.size()),
+                    rightCount ? "" : ", WRONG COUNT");
+        std::printf("  %-34s best %6.1f / %6.1f\n", "bare readdir walk", bare.bestWall(), bare.bestCpu());
+        printRow("scanPlaylist", scanned, bare);
+        printRow("Slideshow::Rescan, windows on", rescanned, bare);
+        std::printf("  (goal: Rescan within 1.35 x the bare walk)\n");
         std::printf("  sorting all names and the folder list, best: lister %.1f / %.1f, "
                     "QCollator::compare %.1f / %.1f\n",
                     listerSort.bestWall(), listerSort.bestCpu(), collatorSort.bestWall(), collatorSort.bestCpu());
         std::printf("  lister set-up (learning the collator), best: %.2f / %.2f\n", setUp.bestWall(), setUp.bestCpu());
     }
+    std::printf("\nload average after: %s\n", loadAverage().constData());
     return 0;
 }

@@ -9,6 +9,7 @@
 set -euo pipefail
 VISTREL_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$VISTREL_ROOT/scripts/packages.sh"
+source "$VISTREL_ROOT/scripts/x11-helpers.sh"
 
 PROGRAM=$(realpath "${1:-$(vistrel_build_dir)/src/ui/vistrel}")
 DOCS=$VISTREL_ROOT/docs
@@ -16,30 +17,13 @@ for tool in Xvfb xdotool import; do
     command -v "$tool" >/dev/null || { echo "$tool not found (Debian: xvfb, xdotool, imagemagick)" >&2; exit 1; }
 done
 [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM; build it first (./run builds it)" >&2; exit 1; }
-CONVERT=convert
-[ -x /usr/bin/convert ] && CONVERT=/usr/bin/convert
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vistrel-shots.XXXXXX")
-XVFB_PID=
-APP_PID=
 cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-    wait 2>/dev/null
+    stop_started
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-# poll TENTHS COMMAND...: runs COMMAND every tenth of a second until it
-# succeeds, at most TENTHS times.
-poll() {
-    local tries=$1
-    shift
-    until "$@"; do
-        ((--tries > 0)) || return 1
-        sleep 0.1
-    done
-}
 
 # The screen has settled: two screenshots half a second apart agree.
 screen_sum() { import -window root rgb:- 2>/dev/null | md5sum; }
@@ -50,11 +34,7 @@ settled() {
     [ "$(screen_sum)" = "$before" ]
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-poll 150 test -s "$WORK/display" || { cat "$WORK/xvfb.log"; exit 1; }
-DISPLAY=:$(head -n1 "$WORK/display")
-export DISPLAY
+start_xvfb || exit 1
 
 # The samples are played from a folder named as a user's would be, and
 # named relatively, so that no path of this machine shows in the pictures.
@@ -70,8 +50,8 @@ window_shown() {
     WIN=$(xdotool search --onlyvisible --pid "$APP_PID" --name '^Vistrel$' 2>/dev/null | head -n1)
     [ -n "$WIN" ]
 }
-poll 200 window_shown || { echo "no window" >&2; exit 1; }
-poll 100 settled || { echo "the window does not settle" >&2; exit 1; }
+poll 20 window_shown || { echo "no window" >&2; exit 1; }
+poll 30 settled || { echo "the window does not settle" >&2; exit 1; }
 
 # PNG's own lossless compression, without the time stamps that would make
 # every run's files differ.
@@ -85,7 +65,7 @@ save "$WORK/main.png" "$DOCS/main-window.png"
 xdotool mousemove --window "$WIN" 40 200
 xdotool key Right ctrl+p ctrl+f
 sleep 0.5
-poll 100 settled || { echo "full screen does not settle" >&2; exit 1; }
+poll 30 settled || { echo "full screen does not settle" >&2; exit 1; }
 import -window root "$WORK/full.png"
 save "$WORK/full.png" "$DOCS/full-screen.png"
 

@@ -1,7 +1,5 @@
 #include "commandline.h"
 
-#include <algorithm>
-
 namespace {
 
 QString asciiLower(const QString &text)
@@ -74,7 +72,7 @@ std::optional<qint32> readRuntimeInteger(const QString &text)
 int intervalFromSwitch(qint32 value)
 {
     const qint16 low16 = static_cast<qint16>(static_cast<quint16>(static_cast<quint32>(value) & 0xFFFFu));
-    return std::clamp<int>(low16, 1, 120);
+    return clampInterval(low16);
 }
 
 void applySwitches(const QStringList &arguments, StartOptions &options,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "interval.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,17 +16,18 @@ struct StartOptions
     bool randomOrder = false;
     bool subDirs = false;
     QString directory; // the start directory: the working directory unless "/d:" names one
-    int interval = 3;  // seconds, 1 .. 120
+    int interval = DefaultInterval; // seconds, MinInterval .. MaxInterval
 };
 
-// Reads a whole text as an integer the way the original runtime did: leading
+// Reads a whole text as an integer, as the "/i:" switch takes it: leading
 // blanks and a sign allowed, "$", "x", "X", "0x" or "0X" introduce hexadecimal
 // (up to 32 bits, wrapping into the signed range), decimal must fit 32 bits
 // signed, and nothing may follow the number.
 std::optional<qint32> readRuntimeInteger(const QString &text);
 
-// The low 16 bits of value as a signed number, clamped to 1 .. 120: what the
-// interval box makes of a number it is given.
+// The interval a "/i:" number gives: its low 16 bits as a signed number,
+// brought within the interval's range (65546 gives 10; 65535, which is -1,
+// gives 1).
 int intervalFromSwitch(qint32 value);
 
 // Applies the switches to options, in order, later ones overriding earlier

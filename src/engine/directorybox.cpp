@@ -8,10 +8,8 @@
 
 void Slideshow::setDirText(const QString &text)
 {
-    if (text == m_dirText)
-        return;
-    m_dirText = text;
-    emit dirTextChanged(m_dirText);
+    if (change(m_dirText, text))
+        emit dirTextChanged(m_dirText);
 }
 
 // A sorted list, as the box keeps it: the user's order ignoring case, exact
@@ -42,7 +40,7 @@ void Slideshow::historyUpdate()
     Rescan();
 }
 
-bool Slideshow::cbDirKeyPress()
+bool Slideshow::takeDirText()
 {
     if (isDirectory(m_dirText)) {
         historyUpdate();
@@ -52,7 +50,7 @@ bool Slideshow::cbDirKeyPress()
     return false;
 }
 
-void Slideshow::cbDirClick(const QString &entry)
+void Slideshow::pickDirectory(const QString &entry)
 {
     setDirText(entry);
     m_curDir = entry;

@@ -25,7 +25,8 @@ QRect placePicture(int w, int h, int W, int H)
     if (W >= w && H >= h)
         return QRect((W - w) / 2, (H - h) / 2, w, h);
 
-    // Both ratios are held in double precision, as the original stored them.
+    // Both ratios are held in double precision; the offsets below are
+    // worked from them in extended precision.
     const double r = static_cast<double>(w) / static_cast<double>(h);
     const double R = static_cast<double>(W) / static_cast<double>(H);
 

@@ -1,19 +1,12 @@
-// Building the playlist: the directories to visit, then the pictures of each.
+// Rescanning: the playlist scan, its progress on screen, and the show that
+// follows it.
 
 #include "slideshow.h"
 
-#include "directorylister.h"
-#include "paths.h"
+#include "playlistscan.h"
 #include "waitcursor.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace {
-
-// Counts the subdirectories found by every scan of the run; never reset, so
-// the progress text goes on counting from one scan to the next.
-int subDirCount = 0;
 
 // Building and showing the progress text for every file would cost as much
 // as the scan itself; it is shown when it can be seen.
@@ -21,15 +14,13 @@ constexpr qint64 ProgressPeriodMs = 50;
 
 } // namespace
 
-int Slideshow::SubDirCount()
-{
-    return subDirCount;
-}
-
 void Slideshow::Rescan()
 {
     m_lastShown.clear();
     m_curDir = m_dirText;
+    // A scan in progress has no playlist.
+    m_dirList.clear();
+    m_picList.clear();
     m_scanning = true;
     // Files may have changed since anything was loaded ahead.
     if (m_prefetch)
@@ -37,36 +28,23 @@ void Slideshow::Rescan()
     m_progressClock.start();
     m_scanClock.start();
 
-    QString error;
+    ScanResult found;
     {
         WaitCursor wait;
-        DirectoryLister lister(m_collator);
-        const bool readable = lister.enterRoot(m_curDir, &error);
-
-        m_dirList.clear();
-        if (readable && m_subDirs)
-            CollectSubDirs(lister, m_curDir);
-        m_dirList.append(m_curDir);
-        lister.sort(&m_dirList);
-
-        m_picList.clear();
-        if (readable) {
-            QString ignored;
-            for (const QString &directory : std::as_const(m_dirList)) {
-                // A subdirectory that cannot be read contributes nothing; the
-                // chosen one was read by enterRoot, so a failure there now is
-                // a race with whoever removed it, and the same report follows.
-                QString *why = directory == m_curDir ? &error : &ignored;
-                if (m_listingHook)
-                    m_listingHook(directory);
-                lister.appendPictures(directory, StripTrailingDelimiter(directory) + u'/', &m_picList, why);
-                reportProgress(TextId::ReadingFiles, int(m_picList.size()), false);
-            }
-            if (!m_picList.isEmpty())
-                reportProgress(TextId::ReadingFiles, int(m_picList.size()), true);
-        }
+        ScanObserver observer;
+        observer.listing = m_listingHook;
+        observer.progress = [this](ScanStage stage, int count, bool last) {
+            if (stage == ScanStage::Directories)
+                reportProgress(TextId::ReadingDirectories, m_subDirCount + count, last);
+            else
+                reportProgress(TextId::ReadingFiles, count, last);
+        };
+        found = scanPlaylist(m_curDir, m_subDirs, m_collator, observer);
     }
     m_scanning = false;
+    m_dirList = std::move(found.dirList);
+    m_picList = std::move(found.picList);
+    m_subDirCount += found.subDirCount;
 
     if (!m_picList.isEmpty()) {
         m_currentIndex = 0;
@@ -82,8 +60,8 @@ void Slideshow::Rescan()
 
     // A directory that cannot be read ends like one without pictures, and
     // the user is told why.
-    if (!error.isEmpty())
-        emit errorReported(text(TextId::CannotReadDirectory, m_chinese).arg(m_curDir, error));
+    if (!found.error.isEmpty())
+        emit errorReported(text(TextId::CannotReadDirectory, m_chinese).arg(m_curDir, found.error));
 }
 
 void Slideshow::showNoPictures()
@@ -95,51 +73,6 @@ void Slideshow::showNoPictures()
     setFullMessage(m_mainMessage);
     setStatusLine(text(TextId::WelcomeLine, m_chinese));
     UpdatePlayControls();
-}
-
-// Appends every directory below directory to DirList. All subdirectories of
-// one directory are listed before any of them is entered, as the original
-// walk did; an explicit stack keeps a deep tree off the call stack.
-void Slideshow::CollectSubDirs(DirectoryLister &lister, const QString &directory)
-{
-    struct Level
-    {
-        QStringList children;
-        qsizetype next = 0;
-    };
-
-    QStringList names;
-    QString ignored;
-    const auto listLevel = [&](const QString &parent) {
-        Level level;
-        if (m_listingHook)
-            m_listingHook(parent);
-        if (!lister.subdirectories(parent, &names, &ignored))
-            return level;
-        const QString base = StripTrailingDelimiter(parent) + u'/';
-        for (const QString &name : std::as_const(names)) {
-            ++subDirCount;
-            QString path = base + name;
-            m_dirList.append(path);
-            level.children.append(std::move(path));
-            reportProgress(TextId::ReadingDirectories, subDirCount, false);
-        }
-        return level;
-    };
-
-    std::vector<Level> stack;
-    stack.push_back(listLevel(directory));
-    while (!stack.empty()) {
-        Level &top = stack.back();
-        if (top.next >= top.children.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const QString child = top.children[top.next++];
-        stack.push_back(listLevel(child));
-    }
-    if (!m_dirList.isEmpty())
-        reportProgress(TextId::ReadingDirectories, subDirCount, true);
 }
 
 void Slideshow::reportProgress(TextId id, int count, bool force)

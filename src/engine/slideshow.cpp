@@ -1,7 +1,6 @@
 #include "slideshow.h"
 
 #include "commandline.h"
-#include "directorylister.h"
 #include "paths.h"
 #include "placement.h"
 
@@ -9,6 +8,21 @@
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// The picture after index, the first after the last; in random order, the
+// one after the random pick.
+int indexAfter(int index, int entries, std::optional<std::int32_t> pick = std::nullopt)
+{
+    if (entries <= 0)
+        return 0;
+    if (pick)
+        index = *pick % entries;
+    return index + 1 >= entries ? 0 : index + 1;
+}
+
+} // namespace
 
 Slideshow::Slideshow(Loader loader, Prefetch prefetch, QObject *parent)
     : QObject(parent), m_loader(std::move(loader)), m_prefetch(std::move(prefetch)), m_collator(QLocale())
@@ -54,9 +68,9 @@ void Slideshow::FormCreate(const QStringList &arguments, const QString &workingD
         addDirItem(root);
     emit dirItemsChanged();
 
-    // The interval box still shows its design value here; the chosen interval
-    // reaches the timer when the main window is first shown.
-    m_timerShow.setInterval(3 * 1000);
+    // The chosen interval reaches the timer when the main window is first
+    // shown; until then the timer keeps the default.
+    m_timerShow.setInterval(DefaultInterval * 1000);
     setDirText(m_curDir);
     m_firstScan = true;
     Rescan();
@@ -144,27 +158,31 @@ void Slideshow::prefetchNext()
 {
     if (!m_prefetch || m_picList.isEmpty())
         return;
-    const int entries = int(m_picList.size());
-    int next = m_currentIndex;
-    if (m_randomOrder && m_playing) {
-        if (!m_drawnAhead)
-            m_drawnAhead = m_random.next();
-        next = *m_drawnAhead % entries;
-    }
-    next = next + 1 >= entries ? 0 : next + 1;
+    if (m_randomOrder && m_playing && !m_drawnAhead)
+        m_drawnAhead = m_random.next();
+    const int next = indexAfter(m_currentIndex, int(m_picList.size()),
+                                m_randomOrder && m_playing ? m_drawnAhead : std::nullopt);
     if (m_picList[next] != m_lastShown)
         m_prefetch(m_picList[next], m_fullScreen ? m_fullFrame : m_mainFrame);
 }
 
+// Where a picture goes in a frame; no picture takes no room.
+QRect Slideshow::place(const PicturePtr &picture, QSize frame) const
+{
+    return placePicture(picture ? picture->naturalSize() : QSize(0, 0), frame);
+}
+
 void Slideshow::FitPicture()
 {
-    const QSize natural = m_mainPicture ? m_mainPicture->naturalSize() : QSize(0, 0);
-    const QRect place = placePicture(natural.width(), natural.height(), m_mainFrame.width(),
-                                     m_mainFrame.height());
+    const QRect place = this->place(m_mainPicture, m_mainFrame);
     if (place != m_mainPictureRect) {
         m_mainPictureRect = place;
         emit mainPictureChanged();
     }
+    // Placing a picture ends ShowCurrent, which stopped the timer while it
+    // loaded: the next picture comes one full interval after this one. A
+    // timer already running keeps its period, so resizing the window does
+    // not put the next picture off.
     enableTimer();
 }
 
@@ -173,10 +191,9 @@ void Slideshow::FitPicture()
 void Slideshow::ShowPicture()
 {
     m_fullPicture = m_mainPicture;
-    const QSize natural = m_fullPicture ? m_fullPicture->naturalSize() : QSize(0, 0);
-    m_fullPictureRect = placePicture(natural.width(), natural.height(), m_fullFrame.width(),
-                                     m_fullFrame.height());
+    m_fullPictureRect = place(m_fullPicture, m_fullFrame);
     emit fullPictureChanged();
+    // As in FitPicture.
     enableTimer();
 }
 
@@ -191,9 +208,7 @@ void Slideshow::setFullFrameSize(QSize size)
     if (size == m_fullFrame)
         return;
     m_fullFrame = size;
-    const QSize natural = m_fullPicture ? m_fullPicture->naturalSize() : QSize(0, 0);
-    m_fullPictureRect = placePicture(natural.width(), natural.height(), m_fullFrame.width(),
-                                     m_fullFrame.height());
+    m_fullPictureRect = place(m_fullPicture, m_fullFrame);
     emit fullPictureChanged();
 }
 
@@ -210,7 +225,7 @@ void Slideshow::UpdatePlayControls()
     m_playControlsEnabled = any;
     if (!any)
         m_randomOrder = false;
-    m_playFace = m_playing ? PlayingFace : PausedFace;
+    m_shownPlayState = m_playing ? PlayState::Playing : PlayState::Paused;
     emit playControlsChanged();
 }
 
@@ -226,10 +241,7 @@ void Slideshow::Next()
 {
     if (!m_playControlsEnabled || m_picList.isEmpty())
         return;
-    if (m_currentIndex < m_picList.size() - 1)
-        ++m_currentIndex;
-    else
-        m_currentIndex = 0;
+    m_currentIndex = indexAfter(m_currentIndex, int(m_picList.size()));
     setPlaying(false);
     ShowCurrent();
 }
@@ -248,15 +260,8 @@ void Slideshow::Previous()
 
 void Slideshow::setRandomOrder(bool on)
 {
-    if (!m_playControlsEnabled || on == m_randomOrder)
-        return;
-    m_randomOrder = on;
-    emit playControlsChanged();
-}
-
-void Slideshow::RandomClick()
-{
-    setRandomOrder(!m_randomOrder);
+    if (m_playControlsEnabled && change(m_randomOrder, on))
+        emit playControlsChanged();
 }
 
 void Slideshow::TimerShowTimer()
@@ -265,21 +270,16 @@ void Slideshow::TimerShowTimer()
         setFullCaption(m_statusLine);
         return;
     }
-    const int entries = int(m_picList.size());
-    if (m_randomOrder) {
-        const std::int32_t pick = m_drawnAhead ? *std::exchange(m_drawnAhead, std::nullopt) : m_random.next();
-        m_currentIndex = entries != 0 ? pick % entries : 0;
-    }
-    // In random order the next picture is the one after the pick.
-    ++m_currentIndex;
-    if (m_currentIndex >= entries)
-        m_currentIndex = 0;
+    std::optional<std::int32_t> pick;
+    if (m_randomOrder)
+        pick = m_drawnAhead ? *std::exchange(m_drawnAhead, std::nullopt) : m_random.next();
+    m_currentIndex = indexAfter(m_currentIndex, int(m_picList.size()), pick);
     ShowCurrent();
 }
 
 void Slideshow::setInterval(int seconds)
 {
-    seconds = std::clamp(seconds, MinInterval, MaxInterval);
+    seconds = clampInterval(seconds);
     if (seconds == m_interval)
         return;
     m_interval = seconds;
@@ -296,50 +296,33 @@ void Slideshow::StepInterval(int step)
 
 // --- Subdirectories ----------------------------------------------------------
 
-void Slideshow::tbSubDirClick(bool down)
+void Slideshow::setSubDirs(bool on)
 {
-    if (m_subDirs != down) {
-        m_subDirs = down;
+    if (!subDirsSwitchable())
+        return;
+    if (change(m_subDirs, on))
         emit playControlsChanged();
-    }
     Rescan();
-}
-
-void Slideshow::subDirClick()
-{
-    tbSubDirClick(!m_subDirs);
 }
 
 // --- Window and full screen ---------------------------------------------------
 
-void Slideshow::tbFullScrClick(bool down)
+void Slideshow::setFullScreen(bool on)
 {
-    setFullScreenDown(down);
-    setWindows(!down, down);
-    ShowCurrent();
-}
-
-void Slideshow::FullScreenClick()
-{
-    const bool down = !m_fullScreen;
-    setFullScreenDown(down);
-    if (down) {
-        setWindows(false, true);
-    } else {
+    setFullScreenMode(on);
+    // The hidden full-screen window lets its picture go: entering again
+    // hands it the current picture (ShowCurrent), and meanwhile it holds no
+    // pixels for nothing.
+    if (!on)
         setFullPicture(nullptr);
-        setWindows(true, false);
-    }
+    setWindows(!on, on);
     ShowCurrent();
 }
 
 void Slideshow::leaveFullScreen()
 {
-    if (!m_fullScreen)
-        return;
-    setFullPicture(nullptr);
-    setFullScreenDown(false);
-    setWindows(true, false);
-    ShowCurrent();
+    if (m_fullScreen)
+        setFullScreen(false);
 }
 
 // --- Dialogs ----------------------------------------------------------------
@@ -364,13 +347,17 @@ void Slideshow::ApplyLanguage(bool chinese)
 {
     emit languageChanged(chinese);
     setStatusLine(text(TextId::WelcomeLine, chinese));
+    // A message on the panel is rewritten in the new language as the
+    // no-pictures message, whichever it was: the show keeps no record of
+    // which message it wrote, and a bad file's message comes back with the
+    // next picture that fails to load.
     if (!m_mainMessage.isEmpty()) {
         setMainMessage(text(TextId::NoImagesAfterScan, chinese));
         setFullMessage(m_mainMessage);
     }
 }
 
-void Slideshow::InterfaceClick()
+void Slideshow::switchLanguage()
 {
     m_chinese = !m_chinese;
     ApplyLanguage(m_chinese);
@@ -393,7 +380,7 @@ void Slideshow::disableTimer()
 void Slideshow::setPlaying(bool playing)
 {
     m_playing = playing;
-    m_playFace = playing ? PlayingFace : PausedFace;
+    m_shownPlayState = playing ? PlayState::Playing : PlayState::Paused;
     emit playControlsChanged();
 }
 
@@ -405,18 +392,14 @@ void Slideshow::setStatusLine(const QString &text)
 
 void Slideshow::setMainMessage(const QString &text)
 {
-    if (text == m_mainMessage)
-        return;
-    m_mainMessage = text;
-    emit mainMessageChanged(m_mainMessage);
+    if (change(m_mainMessage, text))
+        emit mainMessageChanged(m_mainMessage);
 }
 
 void Slideshow::setFullMessage(const QString &text)
 {
-    if (text == m_fullMessage)
-        return;
-    m_fullMessage = text;
-    emit fullMessageChanged(m_fullMessage);
+    if (change(m_fullMessage, text))
+        emit fullMessageChanged(m_fullMessage);
 }
 
 void Slideshow::setFullCaption(const QString &text)
@@ -429,7 +412,7 @@ void Slideshow::setMainPicture(PicturePtr picture)
 {
     m_mainPicture = std::move(picture);
     if (!m_mainPicture)
-        m_mainPictureRect = placePicture(0, 0, m_mainFrame.width(), m_mainFrame.height());
+        m_mainPictureRect = place(nullptr, m_mainFrame);
     emit mainPictureChanged();
 }
 
@@ -437,7 +420,7 @@ void Slideshow::setFullPicture(PicturePtr picture)
 {
     m_fullPicture = std::move(picture);
     if (!m_fullPicture)
-        m_fullPictureRect = placePicture(0, 0, m_fullFrame.width(), m_fullFrame.height());
+        m_fullPictureRect = place(nullptr, m_fullFrame);
     emit fullPictureChanged();
 }
 
@@ -450,10 +433,8 @@ void Slideshow::setWindows(bool mainVisible, bool fullVisible)
     emit windowsChanged();
 }
 
-void Slideshow::setFullScreenDown(bool down)
+void Slideshow::setFullScreenMode(bool on)
 {
-    if (down == m_fullScreen)
-        return;
-    m_fullScreen = down;
-    emit playControlsChanged();
+    if (change(m_fullScreen, on))
+        emit playControlsChanged();
 }

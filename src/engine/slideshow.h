@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interval.h"
 #include "picture.h"
 #include "randomsource.h"
 #include "texts.h"
@@ -15,13 +16,12 @@
 #include <functional>
 #include <optional>
 
-class DirectoryLister;
-
 // The slideshow: its state and every rule that changes it, without a window.
 // The windows show this state (they listen to the signals) and turn clicks
-// and keys into calls of the operations below. The names of the state and
-// of the operations are those of the original design, so that a reader can
-// go from the design to the code by name.
+// and keys into calls of the operations below, named by what they do. The
+// core of the state and the steps of the show have short names of their
+// own, capitalised (PicList, CurrentIndex, Rescan, ShowCurrent,
+// TimerShowTimer, ...).
 //
 // Everything runs on the window's thread.
 class Slideshow : public QObject
@@ -34,11 +34,8 @@ public:
     // for a frame of the given size; an empty path drops what was asked.
     using Prefetch = std::function<void(const QString &path, QSize frame)>;
 
-    // The play button's faces.
-    static constexpr int PlayingFace = 7;
-    static constexpr int PausedFace = 8;
-    static constexpr int MinInterval = 1;
-    static constexpr int MaxInterval = 120;
+    // What the play controls show.
+    enum class PlayState { Playing, Paused };
 
     explicit Slideshow(Loader loader, Prefetch prefetch = {}, QObject *parent = nullptr);
     ~Slideshow() override;
@@ -75,28 +72,27 @@ public:
     void PlayPause();
     void Next();
     void Previous();
-    void setRandomOrder(bool on);    // the check button toggled itself
-    void RandomClick();              // the menu item toggles the check button
+    void setRandomOrder(bool on);    // only while the play controls are enabled
     void TimerShowTimer();
-    void setInterval(int seconds);   // the up-down's position; kept within 1 .. 120
+    void setInterval(int seconds);   // kept within MinInterval .. MaxInterval
     void StepInterval(int step);     // +1 or -1, with the message on the full-screen captions
 
     // --- Subdirectories ---------------------------------------------------
-    void tbSubDirClick(bool down);   // the check button toggled itself; rescans
-    void subDirClick();              // the menu item toggles it; rescans
+    // Includes subdirectories or not, and rescans; not while the full-screen
+    // window is on screen (see subDirsSwitchable).
+    void setSubDirs(bool on);
 
     // --- Window and full screen ------------------------------------------
-    void tbFullScrClick(bool down);  // the check button toggled itself
-    void FullScreenClick();          // the menu item toggles the mode
+    void setFullScreen(bool on);
     void leaveFullScreen();          // Escape, and a close request to the full-screen window
 
     // --- Directory box and folder dialog ----------------------------------
     void setDirText(const QString &text); // the box's text as the user edits it
-    // Enter in the box: an existing directory joins the history and is
+    // Takes the typed directory: an existing one joins the history and is
     // scanned; anything else puts CurDir back. Returns whether it was taken.
-    bool cbDirKeyPress();
-    // An entry picked from the list: scanned at once, unchecked.
-    void cbDirClick(const QString &entry);
+    bool takeDirText();
+    // A history entry picked from the list: scanned at once, unchecked.
+    void pickDirectory(const QString &entry);
     // Before the folder dialog opens: pauses, and returns the play state to
     // give back if the dialog is cancelled.
     bool folderDialogOpening();
@@ -105,14 +101,14 @@ public:
 
     // --- Dialogs ----------------------------------------------------------
     // While the About or Guide dialog is open the show does not advance; the
-    // play button's face and the status line stay as they are. Returns the
-    // play state to give back when the dialog closes.
+    // play state the controls show and the status line stay as they are.
+    // Returns the play state to give back when the dialog closes.
     bool pauseForDialog();
     void resumeAfterDialog(bool savedPlaying);
 
     // --- Languages --------------------------------------------------------
     void ApplyLanguage(bool chinese);
-    void InterfaceClick();
+    void switchLanguage();           // English to Chinese and back
 
     // --- State, read by the windows and the tests -------------------------
     int CurrentIndex() const { return m_currentIndex; }
@@ -122,13 +118,17 @@ public:
     const QStringList &PicList() const { return m_picList; }
     bool Chinese() const { return m_chinese; }
     bool Playing() const { return m_playing; }
-    static int SubDirCount();
+    // The subdirectories every scan of this show has met: the progress
+    // text goes on counting from one scan to the next.
+    int SubDirCount() const { return m_subDirCount; }
 
     bool subDirs() const { return m_subDirs; }
     bool randomOrder() const { return m_randomOrder; }
     bool fullScreen() const { return m_fullScreen; }
     bool playControlsEnabled() const { return m_playControlsEnabled; }
-    int playFace() const { return m_playFace; }
+    // The play state the controls show: the show's own, except while a
+    // dialog holds the show still and the controls keep what they showed.
+    PlayState shownPlayState() const { return m_shownPlayState; }
     int interval() const { return m_interval; }
     const QString &dirText() const { return m_dirText; }
     const QStringList &dirItems() const { return m_dirItems; }
@@ -143,6 +143,14 @@ public:
     bool mainVisible() const { return m_mainVisible; }
     bool fullVisible() const { return m_fullVisible; }
     bool scanning() const { return m_scanning; }
+
+    // --- Rules that depend on what is on screen ---------------------------
+    // Subdirectories are switched (and so rescanned) only while the
+    // full-screen window is not on screen: a show full screen goes on with
+    // the playlist it has.
+    bool subDirsSwitchable() const { return !m_fullVisible; }
+    // The screen saver is held off while a show plays full screen.
+    bool holdsScreenSaver() const { return m_playing && m_fullVisible; }
 
     // The slideshow timer, for the tests of its period.
     bool timerActive() const { return m_timerShow.isActive(); }
@@ -159,7 +167,7 @@ signals:
     void fullCaptionChanged(const QString &text);
     void mainPictureChanged();   // the picture or its place
     void fullPictureChanged();   // the picture or its place
-    void playControlsChanged();  // enabled state, face, the three check buttons
+    void playControlsChanged();  // enabled, the shown play state, subdirectories, random order, full screen
     void intervalChanged(int seconds);
     void dirTextChanged(const QString &text);
     void dirItemsChanged();
@@ -170,11 +178,11 @@ signals:
     void errorReported(const QString &message);
 
 private:
-    void CollectSubDirs(DirectoryLister &lister, const QString &directory);
     void ShowPicture();
     void showNoPictures();
     void reportProgress(TextId id, int count, bool force);
     void prefetchNext();
+    QRect place(const PicturePtr &picture, QSize frame) const;
 
     void enableTimer();
     void disableTimer();
@@ -186,7 +194,16 @@ private:
     void setMainPicture(PicturePtr picture);
     void setFullPicture(PicturePtr picture);
     void setWindows(bool mainVisible, bool fullVisible);
-    void setFullScreenDown(bool down);
+    void setFullScreenMode(bool on);
+    // Sets member to value; true if it changed, and the windows are to be told.
+    template<typename T>
+    static bool change(T &member, const T &value)
+    {
+        if (member == value)
+            return false;
+        member = value;
+        return true;
+    }
     void addDirItem(const QString &directory);
     void historyUpdate();
 
@@ -211,8 +228,8 @@ private:
     bool m_randomOrder = false;
     bool m_fullScreen = false;
     bool m_playControlsEnabled = true;
-    int m_playFace = PausedFace;
-    int m_interval = 3;
+    PlayState m_shownPlayState = PlayState::Paused;
+    int m_interval = DefaultInterval;
     QString m_dirText;
     QStringList m_dirItems;
     QString m_statusLine;
@@ -229,6 +246,7 @@ private:
     bool m_fullVisible = false;
 
     bool m_scanning = false;
+    int m_subDirCount = 0;
     QElapsedTimer m_progressClock;
     ListingHook m_listingHook;
     bool m_firstScan = false;

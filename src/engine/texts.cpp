@@ -11,8 +11,13 @@ struct Row
     const char *chinese;
 };
 
-// Texts are the program's own, spelling included ("plese", "diretories"),
-// since users and documentation quote them.
+// Texts are the program's own, spelling included ("plese"), since users
+// and documentation quote them. Two say that there are no pictures: the
+// scan's result, "No Images to show", and the one an empty playlist shows
+// when asked for a picture, "No images to show"; they are told apart by
+// the capital (in Chinese by more), and both are quoted as they are.
+// The welcome line's "1.00" is part of the greeting users know, not the
+// program's version, which the About box shows.
 constexpr std::array<Row, static_cast<size_t>(TextId::Count)> rows{{
     {TextId::MainCaption, "Vistrel", "维斯卓(Vistrel)"},
     {TextId::WelcomeLine, "Welcome to Vistrel 1.00. Free software, (c) 2026 the Vistrel developers.",
@@ -52,7 +57,26 @@ constexpr std::array<Row, static_cast<size_t>(TextId::Count)> rows{{
     {TextId::SettingInterval, "Setting interval to %1 second(s)", "设置间隔为%1秒"},
     {TextId::CannotReadDirectory, "Cannot read the directory \"%1\": %2", "无法读取目录“%1”：%2"},
 
+    {TextId::FaceOpen, "Open", "打开目录"},
+    {TextId::FaceBye, "Bye", "下次再见"},
+    {TextId::FacePrev, "Prev", "播上一张"},
+    {TextId::FaceNext, "Next", "播下一张"},
+    {TextId::FaceSubDir, "SubDir", "含子目录"},
+    {TextId::FaceRand, "Rand", "随机播放"},
+    {TextId::FaceFullScr, "FullScr", "全屏播放"},
+    {TextId::FacePlaying, "Playing", "正在播放"},
+    {TextId::FacePaused, "Paused", "正在暂停"},
+    {TextId::FaceSubDirGreyed, "Recursive", "含子目录"},
+    {TextId::FaceRandGreyed, "Random", "随机播放"},
+    {TextId::FacePlayGreyed, "Play/Pause", "播放/暂停"},
+
     {TextId::ChooseDirectory, "Choose a Directory", "请选择一目录"},
+    {TextId::AboutCaption, "About Vistrel", "关于维斯卓"},
+    {TextId::AboutVersion, "Version%1", "版本号：%1"},
+    {TextId::AboutCopyright, "Copyright (C) 2026 the Vistrel developers", "版权所有 (C) 2026 Vistrel 开发者"},
+    {TextId::AboutMailPrompt, "If you like this program or have comments plese email", "电子邮件:"},
+    {TextId::AboutWebLabel, "WWW:", "互联网址:"},
+    {TextId::AboutWebAddress, "Not available. Please email", "暂时没有"},
 }};
 
 const Row &row(TextId id)

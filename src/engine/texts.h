@@ -2,6 +2,10 @@
 
 #include <QString>
 
+// The program's name, the same in both languages: the title of the windows
+// that carry no translated one, and the name it gives the desktop.
+inline constexpr char ProgramName[] = "Vistrel";
+
 // Every text the program writes, in both languages. The language is chosen
 // at the moment a text is written, so callers pass the current flag.
 enum class TextId {
@@ -42,8 +46,18 @@ enum class TextId {
     StatusPaused,
     SettingInterval,    // %1 = the interval text
     CannotReadDirectory, // %1 = directory, %2 = reason
+    // Button faces, in the order of the faces: what a button does or shows
+    // now; then, for a greyed button, the command's name where it differs
+    FaceOpen, FaceBye, FacePrev, FaceNext, FaceSubDir, FaceRand, FaceFullScr, FacePlaying, FacePaused,
+    FaceSubDirGreyed, FaceRandGreyed, FacePlayGreyed,
     // Dialogs
     ChooseDirectory,
+    AboutCaption,
+    AboutVersion,        // %1 = the program's version
+    AboutCopyright,
+    AboutMailPrompt,
+    AboutWebLabel,
+    AboutWebAddress,
     Count
 };
 

@@ -2,6 +2,8 @@
 
 #include "buttonfaces.h"
 #include "slideshow.h"
+#include "texts.h"
+#include "windowsfonts.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -13,28 +15,23 @@
 
 namespace {
 
-// The dialog's texts, set as it opens, one row per target; a null target is
-// the caption. The English prompt's spelling is the program's own and stays.
+// The labels' texts, set as the dialog opens: the product's name as the
+// main window's title gives it, and so on. The contact address is the same
+// in both languages.
 struct AboutText
 {
-    const char *target;
-    const char *english;
-    const char *chinese;
+    const char *label;
+    TextId text;
 };
 
 constexpr AboutText AboutTexts[] = {
-    {nullptr, "About Vistrel", "关于维斯卓"},
-    {"ProductName", "Vistrel", "维斯卓(Vistrel)"},
-    {"Version", "Version1.01", "版本号：1.01"},
-    {"Copyright", "Copyright (C) 2026 the Vistrel developers", "版权所有 (C) 2026 Vistrel 开发者"},
-    {"email", "If you like this program or have comments plese email", "电子邮件:"},
-    {"Comments", ContactAddress, ContactAddress},
-    {"internet", "WWW:", "互联网址:"},
-    {"WWW", "Not available. Please email", "暂时没有"},
+    {"ProductName", TextId::MainCaption}, {"Copyright", TextId::AboutCopyright},
+    {"email", TextId::AboutMailPrompt},        {"internet", TextId::AboutWebLabel},
+    {"WWW", TextId::AboutWebAddress},
 };
 
-// The labels of the panel as designed: a width of 0 sizes the label to its
-// text; the others keep their width.
+// Where the panel's labels go: a width of 0 sizes the label to its text;
+// the others keep their width.
 struct LabelPlace
 {
     const char *name;
@@ -59,7 +56,6 @@ const QColor PromptColour(0x00, 0x80, 0x80);
 
 // The labels keep this far from the panel's right edge, as from its left.
 constexpr int PanelMargin = 9;
-constexpr int MinPixelSize = 9;
 
 // The emblem, drawn as a vector at whatever size the dialog gives it, so it
 // stays sharp when stretched and at every device pixel ratio.
@@ -172,13 +168,11 @@ QLabel *AboutBox::label(const char *name) const
 
 void AboutBox::retranslate(bool chinese)
 {
-    for (const AboutText &row : AboutTexts) {
-        const QString text = QString::fromUtf8(chinese ? row.chinese : row.english);
-        if (row.target)
-            label(row.target)->setText(text);
-        else
-            setWindowTitle(text);
-    }
+    setWindowTitle(text(TextId::AboutCaption, chinese));
+    for (const AboutText &row : AboutTexts)
+        label(row.label)->setText(text(row.text, chinese));
+    label("Version")->setText(text(TextId::AboutVersion, chinese).arg(QStringLiteral(VISTREL_VERSION)));
+    m_comments->setText(QString::fromLatin1(ContactAddress));
     for (const LabelPlace &place : LabelPlaces)
         placeLabel(label(place.name), place.topLeft, place.width, place.pixelSize);
 }
@@ -186,14 +180,13 @@ void AboutBox::retranslate(bool chinese)
 void AboutBox::placeLabel(QLabel *label, QPoint topLeft, int width, int pixelSize)
 {
     const int room = width > 0 ? width : m_panel1->width() - PanelMargin - topLeft.x();
-    // The design's sizes were made for a narrow Windows font; a wider
-    // stand-in would cut a long line off, so it is set a little smaller
-    // until it fits. A wrapping label grows downwards instead.
+    // The pixel sizes fit a narrow Windows font; a wider stand-in would cut
+    // a long line off, so it is set a little smaller until it fits. A
+    // wrapping label grows downwards instead.
     QFont font = label->font();
     font.setPixelSize(pixelSize);
-    while (!label->wordWrap() && pixelSize > MinPixelSize
-           && QFontMetrics(font).horizontalAdvance(label->text()) > room)
-        font.setPixelSize(--pixelSize);
+    if (!label->wordWrap())
+        shrinkToFit(font, room, [&](const QFont &f) { return QFontMetrics(f).horizontalAdvance(label->text()); });
     label->setFont(font);
 
     const int textWidth = label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin() + 1;

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "errorreport.h"
+#include "texts.h"
 
 #include <QPalette>
 #include <QToolTip>
@@ -9,8 +10,8 @@
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("Vistrel"));
-    setApplicationVersion(QStringLiteral("1.01"));
+    setApplicationName(QString::fromLatin1(ProgramName));
+    setApplicationVersion(QStringLiteral(VISTREL_VERSION));
 
     // Tooltips of the whole application on aqua.
     QPalette tips = QToolTip::palette();

@@ -1,5 +1,7 @@
 #include "buttonfaces.h"
 
+#include "texts.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -15,36 +17,24 @@
 
 namespace {
 
-struct FaceText
-{
-    const char *english;
-    const char *chinese;
-};
-
 // The normal and hot faces say what the button does or shows now; the grey
 // ones name the command, since a disabled Play button has no state to show.
-constexpr std::array<FaceText, ButtonFaceCount> Labels = {{
-    {"Open", "打开目录"},
-    {"Bye", "下次再见"},
-    {"Prev", "播上一张"},
-    {"Next", "播下一张"},
-    {"SubDir", "含子目录"},
-    {"Rand", "随机播放"},
-    {"FullScr", "全屏播放"},
-    {"Playing", "正在播放"},
-    {"Paused", "正在暂停"},
-}};
+struct FaceTexts
+{
+    TextId normal;
+    TextId greyed;
+};
 
-constexpr std::array<FaceText, ButtonFaceCount> DisabledLabels = {{
-    {"Open", "打开目录"},
-    {"Bye", "下次再见"},
-    {"Prev", "播上一张"},
-    {"Next", "播下一张"},
-    {"Recursive", "含子目录"},
-    {"Random", "随机播放"},
-    {"FullScr", "全屏播放"},
-    {"Play/Pause", "播放/暂停"},
-    {"Play/Pause", "播放/暂停"},
+constexpr std::array<FaceTexts, ButtonFaceCount> Labels = {{
+    {TextId::FaceOpen, TextId::FaceOpen},
+    {TextId::FaceBye, TextId::FaceBye},
+    {TextId::FacePrev, TextId::FacePrev},
+    {TextId::FaceNext, TextId::FaceNext},
+    {TextId::FaceSubDir, TextId::FaceSubDirGreyed},
+    {TextId::FaceRand, TextId::FaceRandGreyed},
+    {TextId::FaceFullScr, TextId::FaceFullScr},
+    {TextId::FacePlaying, TextId::FacePlayGreyed},
+    {TextId::FacePaused, TextId::FacePlayGreyed},
 }};
 
 // Each button has its own colour family, so a button is found by colour
@@ -68,8 +58,8 @@ constexpr std::array<FaceColours, ButtonFaceCount> Colours = {{
     {0xfff5b400, 0xffd35400}, // Paused: gold to pumpkin
 }};
 
-constexpr qreal DesignWidth = ButtonFaceSize.width();
-constexpr qreal DesignHeight = ButtonFaceSize.height();
+constexpr qreal FaceWidth = ButtonFaceSize.width();
+constexpr qreal FaceHeight = ButtonFaceSize.height();
 constexpr qreal BarRadius = 9.0;
 constexpr qreal LetterHeight = 15.0;   // pixel size of the lettering when it fits
 constexpr qreal LetterMargin = 6.0;    // free space left and right of the lettering
@@ -111,7 +101,7 @@ QPainterPath letterPath(const QString &text, bool chinese)
     if (advance <= 0)
         return path;
 
-    const qreal scale = std::min(LetterHeight / reference, (DesignWidth - 2 * LetterMargin) / advance);
+    const qreal scale = std::min(LetterHeight / reference, (FaceWidth - 2 * LetterMargin) / advance);
     // Latin is centred on its capitals so descenders hang below; ideographs
     // fill their square, so their ink is centred.
     const QRectF ink = path.boundingRect();
@@ -119,7 +109,7 @@ QPainterPath letterPath(const QString &text, bool chinese)
     const qreal bottom = chinese ? ink.bottom() : 0.0;
 
     QTransform toFace;
-    toFace.translate(DesignWidth / 2, DesignHeight / 2);
+    toFace.translate(FaceWidth / 2, FaceHeight / 2);
     toFace.scale(scale, scale);
     toFace.translate(-advance / 2, -(top + bottom) / 2);
     return toFace.map(path);
@@ -186,14 +176,14 @@ void drawGreyBar(QPainter *painter, const QRectF &bar)
     painter->drawPath(shape);
 }
 
-void drawFaceInDesignUnits(QPainter *painter, int index, FaceStyle style, bool chinese)
+void drawFaceInFaceUnits(QPainter *painter, int index, FaceStyle style, bool chinese)
 {
     const FaceColours &colours = Colours[index];
     const QPainterPath letters = letterPath(buttonFaceLabel(index, style, chinese), chinese);
 
     switch (style) {
     case FaceStyle::Normal: {
-        drawColouredBar(painter, QRectF(1.5, 1.5, DesignWidth - 3, DesignHeight - 3), colours, false);
+        drawColouredBar(painter, QRectF(1.5, 1.5, FaceWidth - 3, FaceHeight - 3), colours, false);
         painter->fillPath(letters.translated(0, 1.0), QColor(0, 0, 0, 95));
         painter->fillPath(letters, Qt::white);
         break;
@@ -202,7 +192,7 @@ void drawFaceInDesignUnits(QPainter *painter, int index, FaceStyle style, bool c
         // A golden halo round a brighter bar and outlined lettering: the face
         // lights up under the mouse without moving. Ideographs are denser
         // than Latin letters, so their outline is finer.
-        const QRectF bar(2.0, 2.0, DesignWidth - 4, DesignHeight - 4);
+        const QRectF bar(2.0, 2.0, FaceWidth - 4, FaceHeight - 4);
         painter->setBrush(Qt::NoBrush);
         painter->setPen(QPen(QColor(255, 193, 7, 150), 3.6));
         painter->drawPath(barPath(bar));
@@ -218,7 +208,7 @@ void drawFaceInDesignUnits(QPainter *painter, int index, FaceStyle style, bool c
         break;
     }
     case FaceStyle::Disabled: {
-        drawGreyBar(painter, QRectF(1.5, 1.5, DesignWidth - 3, DesignHeight - 3));
+        drawGreyBar(painter, QRectF(1.5, 1.5, FaceWidth - 3, FaceHeight - 3));
         // Engraved lettering, the look every toolkit gives a grey command.
         painter->fillPath(letters.translated(0.7, 0.9), QColor(255, 255, 255, 220));
         painter->fillPath(letters, QColor(0x8e, 0x8e, 0x8e));
@@ -227,7 +217,7 @@ void drawFaceInDesignUnits(QPainter *painter, int index, FaceStyle style, bool c
     }
 }
 
-// Paints a picture of a fixed design size at whatever size and ratio a
+// Paints a picture of a fixed logical size at whatever size and ratio a
 // widget asks for, and keeps what it painted: a tool bar asks again on every
 // repaint.
 class PaintedIconEngine : public QIconEngine
@@ -235,8 +225,8 @@ class PaintedIconEngine : public QIconEngine
 public:
     using Painter = std::function<void(QPainter *, const QRectF &, QIcon::Mode)>;
 
-    PaintedIconEngine(QSize designSize, Painter painter, QList<QSize> sizes = {})
-        : m_designSize(designSize), m_painter(std::move(painter)), m_sizes(std::move(sizes))
+    PaintedIconEngine(QSize logicalSize, Painter painter, QList<QSize> sizes = {})
+        : m_logicalSize(logicalSize), m_painter(std::move(painter)), m_sizes(std::move(sizes))
     {
     }
 
@@ -250,7 +240,7 @@ public:
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
     {
-        return m_designSize.scaled(size, Qt::KeepAspectRatio);
+        return m_logicalSize.scaled(size, Qt::KeepAspectRatio);
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
@@ -297,7 +287,7 @@ public:
     }
 
 private:
-    QSize m_designSize;
+    QSize m_logicalSize;
     Painter m_painter;
     QList<QSize> m_sizes;
     QHash<quint64, QPixmap> m_cache;
@@ -309,8 +299,8 @@ QString buttonFaceLabel(int index, FaceStyle style, bool chinese)
 {
     if (!validIndex(index))
         return QString();
-    const FaceText &text = style == FaceStyle::Disabled ? DisabledLabels[index] : Labels[index];
-    return QString::fromUtf8(chinese ? text.chinese : text.english);
+    const FaceTexts &label = Labels[index];
+    return text(style == FaceStyle::Disabled ? label.greyed : label.normal, chinese);
 }
 
 void drawButtonFace(QPainter *painter, const QRectF &target, int index, FaceStyle style, bool chinese)
@@ -320,8 +310,8 @@ void drawButtonFace(QPainter *painter, const QRectF &target, int index, FaceStyl
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(target.topLeft());
-    painter->scale(target.width() / DesignWidth, target.height() / DesignHeight);
-    drawFaceInDesignUnits(painter, index, style, chinese);
+    painter->scale(target.width() / FaceWidth, target.height() / FaceHeight);
+    drawFaceInFaceUnits(painter, index, style, chinese);
     painter->restore();
 }
 
@@ -329,11 +319,11 @@ QPixmap paintButtonFace(int index, FaceStyle style, bool chinese, qreal devicePi
 {
     if (!validIndex(index) || !(devicePixelRatio > 0))
         return QPixmap();
-    QPixmap pixmap(std::ceil(DesignWidth * devicePixelRatio), std::ceil(DesignHeight * devicePixelRatio));
+    QPixmap pixmap(std::ceil(FaceWidth * devicePixelRatio), std::ceil(FaceHeight * devicePixelRatio));
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    drawButtonFace(&painter, QRectF(0, 0, DesignWidth, DesignHeight), index, style, chinese);
+    drawButtonFace(&painter, QRectF(0, 0, FaceWidth, FaceHeight), index, style, chinese);
     return pixmap;
 }
 

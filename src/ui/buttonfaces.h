@@ -11,8 +11,8 @@ class QRectF;
 // The tool buttons' faces and the program's emblem, painted in code so that
 // they stay sharp at every device pixel ratio.
 
-// Face indices, in the order the tool bars have always used them; the Play
-// button shows FacePlaying or FacePaused.
+// Face indices, in the order of the tool bars; the Play button shows
+// FacePlaying or FacePaused.
 enum ButtonFace : int {
     FaceOpen,
     FaceBye,
@@ -28,19 +28,19 @@ enum ButtonFace : int {
 
 enum class FaceStyle { Normal, Hot, Disabled };
 
-// Design size of a face in logical pixels; the buttons are 87 x 36.
+// A face's size in logical pixels; the buttons are 87 x 36.
 inline constexpr QSize ButtonFaceSize(80, 30);
 
 // The lettering of a face. The disabled set names the command rather than
 // its state ("Recursive", "Play/Pause"). An index out of range gives "".
 QString buttonFaceLabel(int index, FaceStyle style, bool chinese);
 
-// Draws face index into target, scaled from the design size. Nothing is
+// Draws face index into target, scaled from ButtonFaceSize. Nothing is
 // drawn for an index out of range.
 void drawButtonFace(QPainter *painter, const QRectF &target, int index, FaceStyle style,
                     bool chinese);
 
-// The face at its design size, with devicePixelRatio device pixels per
+// The face at ButtonFaceSize, with devicePixelRatio device pixels per
 // logical pixel. A null pixmap for an index out of range.
 QPixmap paintButtonFace(int index, FaceStyle style, bool chinese, qreal devicePixelRatio);
 

@@ -1,5 +1,7 @@
 #include "errorreport.h"
 
+#include "texts.h"
+
 #include <QMessageBox>
 
 QString errorReportText(const QString &message)
@@ -11,5 +13,5 @@ QString errorReportText(const QString &message)
 
 void showErrorReport(QWidget *parent, const QString &message)
 {
-    QMessageBox::critical(parent, QStringLiteral("Vistrel"), errorReportText(message));
+    QMessageBox::critical(parent, QString::fromLatin1(ProgramName), errorReportText(message));
 }

@@ -3,6 +3,7 @@
 #include "picturepanel.h"
 #include "placement.h"
 #include "slideshow.h"
+#include "texts.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -32,7 +33,7 @@ FullWindow::FullWindow(Slideshow &show)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_show(show)
 {
     setObjectName(QStringLiteral("TFullForm"));
-    setWindowTitle(QStringLiteral("Vistrel"));
+    setWindowTitle(QString::fromLatin1(ProgramName));
     setAttribute(Qt::WA_QuitOnClose, false);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);

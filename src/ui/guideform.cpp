@@ -1,5 +1,8 @@
 #include "guideform.h"
 
+#include "texts.h"
+#include "windowsfonts.h"
+
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -19,8 +22,7 @@ static void initResources()
 
 namespace {
 
-constexpr int DesignPixelSize = 13;
-constexpr int MinPixelSize = 9;
+constexpr int TextPixelSize = 13;
 
 // The read-only text: Home and End, with or without Ctrl, go to the ends.
 class GuideMemo : public QPlainTextEdit
@@ -64,13 +66,13 @@ GuideForm::GuideForm(Slideshow &show, QWidget *owner)
     setObjectName(QStringLiteral("TGuideForm"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(QStringLiteral("Vistrel"));
+    setWindowTitle(QString::fromLatin1(ProgramName));
     QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(DesignPixelSize);
+    font.setPixelSize(TextPixelSize);
     setFont(font);
     setFixedSize(688, 452);
     // A position of our own: the dialog is not centred on its owner.
-    move(DesignPosition);
+    move(Position);
 
     m_memo1 = new GuideMemo(this);
     m_memo1->setObjectName(QStringLiteral("Memo1"));
@@ -86,8 +88,7 @@ GuideForm::GuideForm(Slideshow &show, QWidget *owner)
     // it is set a little smaller until the widest line fits.
     const qreal room = width() - 2 * m_memo1->frameWidth() - m_memo1->verticalScrollBar()->sizeHint().width()
                        - 2 * std::ceil(m_memo1->document()->documentMargin());
-    for (int size = DesignPixelSize; size > MinPixelSize && widestLine(text, font) > room;)
-        font.setPixelSize(--size);
+    shrinkToFit(font, room, [&](const QFont &f) { return widestLine(text, f); });
     m_memo1->setFont(font);
     m_memo1->setPlainText(text);
 

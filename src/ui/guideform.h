@@ -14,7 +14,7 @@ class GuideForm : public PausingDialog
 
 public:
     // Where the Guide opens: its top-left corner on the screen.
-    static constexpr QPoint DesignPosition{261, 122};
+    static constexpr QPoint Position{261, 122};
 
     GuideForm(Slideshow &show, QWidget *owner);
 

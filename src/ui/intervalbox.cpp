@@ -1,11 +1,13 @@
 #include "intervalbox.h"
 
+#include "interval.h"
+
 #include <QLineEdit>
 
 IntervalBox::IntervalBox(QWidget *parent) : QSpinBox(parent)
 {
-    setRange(1, 120);
-    setValue(3);
+    setRange(MinInterval, MaxInterval);
+    setValue(DefaultInterval);
     setWrapping(false);
     setFocusPolicy(Qt::NoFocus);
     lineEdit()->setReadOnly(true);

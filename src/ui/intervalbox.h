@@ -2,8 +2,8 @@
 
 #include <QSpinBox>
 
-// The interval box with its up-down: a read-only number from 1 to 120 that
-// only the arrows (and the slideshow) change. It never takes the keyboard
+// The interval box with its up-down: a read-only number of seconds, within
+// the interval's range, that only the arrows (and the slideshow) change. It never takes the keyboard
 // focus, so the picture panel keeps it for the shortcuts.
 class IntervalBox : public QSpinBox
 {

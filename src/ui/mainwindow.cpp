@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
 #include "buttonfaces.h"
+#include "commandbutton.h"
+#include "directoryedit.h"
 #include "intervalbox.h"
 #include "picturepanel.h"
 #include "slideshow.h"
@@ -13,10 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QToolButton>
 
 namespace {
 
@@ -29,8 +29,8 @@ QString defaultChooseFolder(QWidget *parent, const QString &title, const QString
 
 } // namespace
 
-MainWindow::MainWindow(Slideshow &show, QWidget *parent)
-    : QMainWindow(parent), m_show(show), m_chooseFolder(defaultChooseFolder)
+MainWindow::MainWindow(Slideshow &show, Commands &commands, QWidget *parent)
+    : QMainWindow(parent), m_show(show), m_commands(commands), m_chooseFolder(defaultChooseFolder)
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowIcon(programIcon());
@@ -51,68 +51,78 @@ MainWindow::MainWindow(Slideshow &show, QWidget *parent)
     statusBar()->addWidget(m_status, 1);
     statusBar()->setSizeGripEnabled(true);
 
-    // Client area of the design: 661 x 530, centred on the desktop by the
-    // window manager's placement of a new window.
+    // The client area is 661 x 530, centred on the desktop (see showEvent).
     resize(661, 530);
+    // Keys that act anywhere in the window, whichever part has the focus.
+    for (const CommandRow &row : CommandRows)
+        if (row.scope == KeyScope::MainWindow)
+            addAction(m_commands.action(row.command));
     connectShow();
 }
 
-QToolButton *MainWindow::addButton(QToolBar *bar, const char *name, int face, bool checkable)
+MainWindow::~MainWindow()
 {
-    auto *button = new QToolButton(bar);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setProperty("face", face);
-    button->setCheckable(checkable);
+    // The box loses the focus as the window goes; its children outlive this
+    // part of the window.
+    m_cbDir->disconnect(this);
+    m_dirEdit->disconnect(this);
+}
+
+void MainWindow::addButton(QToolBar *bar, Command command)
+{
+    auto *button = new CommandButton(m_commands.action(command), bar);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(ButtonSize);
     button->setIconSize(ButtonFaceSize);
     bar->addWidget(button);
-    return button;
+    m_buttons[size_t(command)] = button;
 }
 
 void MainWindow::createToolBars()
 {
-    m_toolBar2 = new QToolBar(QStringLiteral("ToolBar2"), this);
-    m_toolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    m_toolBar2->setMovable(false);
-    m_toolBar2->setMinimumHeight(38);
-    m_toolBar2->setIconSize(ButtonFaceSize);
-    m_tbOpen = addButton(m_toolBar2, "tbOpen", FaceOpen, false);
-    m_toolBar2->addSeparator();
-    m_cbDir = new QComboBox(m_toolBar2);
+    auto *toolBar2 = new QToolBar(QStringLiteral("ToolBar2"), this);
+    toolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    toolBar2->setMovable(false);
+    toolBar2->setMinimumHeight(38);
+    toolBar2->setIconSize(ButtonFaceSize);
+    addButton(toolBar2, Command::Open);
+    toolBar2->addSeparator();
+    m_cbDir = new QComboBox(toolBar2);
     m_cbDir->setObjectName(QStringLiteral("cbDir"));
     m_cbDir->setEditable(true);
+    m_dirEdit = new DirectoryEdit(m_cbDir);
+    m_cbDir->setLineEdit(m_dirEdit);
     m_cbDir->setInsertPolicy(QComboBox::NoInsert);
     m_cbDir->setFixedWidth(450);
     m_cbDir->setFocusPolicy(Qt::ClickFocus);
     m_cbDir->setMaxVisibleItems(16);
-    m_toolBar2->addWidget(m_cbDir);
-    m_toolBar2->addSeparator();
-    m_tbBye = addButton(m_toolBar2, "tbBye", FaceBye, false);
-    addToolBar(Qt::TopToolBarArea, m_toolBar2);
+    toolBar2->addWidget(m_cbDir);
+    toolBar2->addSeparator();
+    addButton(toolBar2, Command::Bye);
+    addToolBar(Qt::TopToolBarArea, toolBar2);
     addToolBarBreak(Qt::TopToolBarArea);
 
-    m_toolBar1 = new QToolBar(QStringLiteral("ToolBar1"), this);
-    m_toolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    m_toolBar1->setMovable(false);
-    m_toolBar1->setMinimumHeight(37);
-    m_toolBar1->setIconSize(ButtonFaceSize);
-    m_interval = new IntervalBox(m_toolBar1);
+    auto *toolBar1 = new QToolBar(QStringLiteral("ToolBar1"), this);
+    toolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar1->setMovable(false);
+    toolBar1->setMinimumHeight(37);
+    toolBar1->setIconSize(ButtonFaceSize);
+    m_interval = new IntervalBox(toolBar1);
     m_interval->setObjectName(QStringLiteral("edInterval"));
     m_interval->setFixedWidth(73 + 18);
-    m_toolBar1->addWidget(m_interval);
-    m_toolBar1->addSeparator();
-    m_tbPlay = addButton(m_toolBar1, "tbPlay", FacePaused, false);
-    m_toolBar1->addSeparator();
-    m_tbPrev = addButton(m_toolBar1, "tbPrev", FacePrev, false);
-    m_tbNext = addButton(m_toolBar1, "tbNext", FaceNext, false);
-    m_tbSubDir = addButton(m_toolBar1, "tbSubDir", FaceSubDir, true);
-    m_toolBar1->addSeparator();
-    m_tbRand = addButton(m_toolBar1, "tbRand", FaceRand, true);
-    m_toolBar1->addSeparator();
-    m_tbFullScr = addButton(m_toolBar1, "tbFullScr", FaceFullScr, true);
-    addToolBar(Qt::TopToolBarArea, m_toolBar1);
+    toolBar1->addWidget(m_interval);
+    toolBar1->addSeparator();
+    addButton(toolBar1, Command::Play);
+    toolBar1->addSeparator();
+    addButton(toolBar1, Command::Previous);
+    addButton(toolBar1, Command::Next);
+    addButton(toolBar1, Command::SubDir);
+    toolBar1->addSeparator();
+    addButton(toolBar1, Command::Random);
+    toolBar1->addSeparator();
+    addButton(toolBar1, Command::FullScreen);
+    addToolBar(Qt::TopToolBarArea, toolBar1);
 }
 
 void MainWindow::createPanel()
@@ -127,35 +137,19 @@ void MainWindow::createPanel()
     connect(m_panel, &PicturePanel::resized, &m_show, &Slideshow::setMainFrameSize);
 }
 
-QToolButton *MainWindow::button(const char *name) const
+CommandButton *MainWindow::button(Command command) const
 {
-    return findChild<QToolButton *>(QString::fromLatin1(name));
+    return m_buttons[size_t(command)];
 }
 
 void MainWindow::connectShow()
 {
-    connect(m_tbOpen, &QToolButton::clicked, this, &MainWindow::tbOpenClick);
-    // The Open button's tooltip and the Guide promise this key.
-    auto *openKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
-    connect(openKey, &QShortcut::activated, this, &MainWindow::tbOpenClick);
-    connect(m_tbBye, &QToolButton::clicked, this, &QWidget::close);
-    connect(m_tbPlay, &QToolButton::clicked, &m_show, &Slideshow::PlayPause);
-    connect(m_tbPrev, &QToolButton::clicked, &m_show, &Slideshow::Previous);
-    connect(m_tbNext, &QToolButton::clicked, &m_show, &Slideshow::Next);
-    connect(m_tbSubDir, &QToolButton::clicked, &m_show, &Slideshow::tbSubDirClick);
-    connect(m_tbRand, &QToolButton::clicked, &m_show, &Slideshow::setRandomOrder);
-    connect(m_tbFullScr, &QToolButton::clicked, &m_show, &Slideshow::tbFullScrClick);
     connect(m_interval, &QSpinBox::valueChanged, &m_show, &Slideshow::setInterval);
-
-    connect(m_cbDir->lineEdit(), &QLineEdit::textEdited, &m_show, &Slideshow::setDirText);
-    connect(m_cbDir->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::cbDirEnter);
-    connect(m_cbDir, &QComboBox::activated, this, [this](int index) {
-        m_show.cbDirClick(m_cbDir->itemText(index));
-        m_cbDir->lineEdit()->selectAll();
-    });
+    connect(m_dirEdit, &QLineEdit::textEdited, &m_show, &Slideshow::setDirText);
+    connect(m_dirEdit, &QLineEdit::returnPressed, this, &MainWindow::cbDirKeyPress);
+    connect(m_cbDir, &QComboBox::activated, this, &MainWindow::cbDirClick);
 
     connect(&m_show, &Slideshow::languageChanged, this, &MainWindow::retranslate);
-    connect(&m_show, &Slideshow::playControlsChanged, this, &MainWindow::updatePlayControls);
     connect(&m_show, &Slideshow::mainPictureChanged, this, &MainWindow::updatePicture);
     connect(&m_show, &Slideshow::mainMessageChanged, m_panel, &PicturePanel::setMessage);
     connect(&m_show, &Slideshow::statusLineChanged, this, &MainWindow::updateStatusLine);
@@ -172,33 +166,12 @@ void MainWindow::connectShow()
 
 void MainWindow::retranslate(bool chinese)
 {
-    m_chinese = chinese;
     setWindowTitle(text(TextId::MainCaption, chinese));
-    for (QToolButton *b : {m_tbOpen, m_tbBye, m_tbPrev, m_tbNext, m_tbSubDir, m_tbRand, m_tbFullScr})
-        b->setIcon(buttonFaceIcon(b->property("face").toInt(), chinese));
-    m_tbPlay->setIcon(buttonFaceIcon(m_show.playFace(), chinese));
-
     m_interval->setToolTips(text(TextId::HintInterval, chinese), text(TextId::HintUpDown, chinese));
     m_cbDir->setToolTip(text(TextId::HintDirBox, chinese));
-    m_tbOpen->setToolTip(text(TextId::HintOpen, chinese));
-    m_tbBye->setToolTip(text(TextId::HintBye, chinese));
-    m_tbPlay->setToolTip(text(TextId::HintPlay, chinese));
-    m_tbPrev->setToolTip(text(TextId::HintPrev, chinese));
-    m_tbNext->setToolTip(text(TextId::HintNext, chinese));
-    m_tbRand->setToolTip(text(TextId::HintRandom, chinese));
-    m_tbSubDir->setToolTip(text(TextId::HintSubDir, chinese));
-    m_tbFullScr->setToolTip(text(TextId::HintFullScreen, chinese));
-}
-
-void MainWindow::updatePlayControls()
-{
-    const bool enabled = m_show.playControlsEnabled();
-    for (QToolButton *b : {m_tbPlay, m_tbPrev, m_tbNext, m_tbRand})
-        b->setEnabled(enabled);
-    m_tbPlay->setIcon(buttonFaceIcon(m_show.playFace(), m_chinese));
-    m_tbRand->setChecked(m_show.randomOrder());
-    m_tbSubDir->setChecked(m_show.subDirs());
-    m_tbFullScr->setChecked(m_show.fullScreen());
+    for (const CommandRow &row : CommandRows)
+        if (CommandButton *button = m_buttons[size_t(row.command)])
+            button->setToolTip(text(row.hint, chinese));
 }
 
 void MainWindow::updatePicture()
@@ -225,12 +198,20 @@ void MainWindow::updateStatusLine(const QString &text)
         m_status->repaint();
 }
 
-void MainWindow::cbDirEnter()
+void MainWindow::cbDirKeyPress()
 {
     m_show.setDirText(m_cbDir->currentText());
-    m_show.cbDirKeyPress();
+    m_show.takeDirText();
     m_cbDir->setEditText(m_show.dirText());
-    m_cbDir->lineEdit()->selectAll();
+    m_dirEdit->selectAll();
+}
+
+void MainWindow::cbDirClick(int index)
+{
+    if (m_dirEdit->finishing())
+        return;
+    m_show.pickDirectory(m_cbDir->itemText(index));
+    m_dirEdit->selectAll();
 }
 
 void MainWindow::tbOpenClick()
@@ -245,7 +226,7 @@ void MainWindow::tbOpenClick()
     }
     m_show.folderChosen(chosen);
     m_cbDir->setEditText(m_show.dirText());
-    m_cbDir->lineEdit()->selectAll();
+    m_dirEdit->selectAll();
 }
 
 void MainWindow::FormKeyUp(int key)

@@ -1,20 +1,24 @@
 #pragma once
 
+#include "commands.h"
+
 #include <QMainWindow>
 
 #include <functional>
 
+class CommandButton;
+class DirectoryEdit;
 class IntervalBox;
 class PicturePanel;
 class QComboBox;
 class QLabel;
 class QToolBar;
-class QToolButton;
 class Slideshow;
 
 // The main window: two tool bars, the black picture panel and the status
 // line. It shows the slideshow's state and turns clicks and keys into the
-// slideshow's operations; it holds no state of the show itself.
+// slideshow's operations; it holds no state of the show itself. Its buttons
+// are the commands' (see Commands).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -23,7 +27,8 @@ public:
     // Asks for a directory; returns an empty string when cancelled.
     using FolderChooser = std::function<QString(QWidget *parent, const QString &title, const QString &start)>;
 
-    explicit MainWindow(Slideshow &show, QWidget *parent = nullptr);
+    MainWindow(Slideshow &show, Commands &commands, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Tests put a seam here instead of the real folder dialog.
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
@@ -32,8 +37,12 @@ public:
     QComboBox *directoryBox() const { return m_cbDir; }
     IntervalBox *intervalBox() const { return m_interval; }
     QLabel *statusLabel() const { return m_status; }
-    QToolButton *button(const char *name) const;
+    // The command's button; nullptr for a command without one.
+    CommandButton *button(Command command) const;
 
+    // The Open command: the folder dialog, holding the show still while it
+    // is open.
+    void tbOpenClick();
     // The Escape, Up and Down keys, on release, in either window (the
     // program's KeyUpFilter decides which releases count).
     void FormKeyUp(int key);
@@ -47,32 +56,24 @@ private:
     void createPanel();
     void connectShow();
     void retranslate(bool chinese);
-    void updatePlayControls();
     void updatePicture();
     void updateDirItems();
     void updateStatusLine(const QString &text);
 
-    void tbOpenClick();
-    void cbDirEnter();
+    // Enter in the directory box, and an entry picked from its list.
+    void cbDirKeyPress();
+    void cbDirClick(int index);
 
-    QToolButton *addButton(QToolBar *bar, const char *name, int face, bool checkable);
+    void addButton(QToolBar *bar, Command command);
 
     Slideshow &m_show;
+    Commands &m_commands;
     FolderChooser m_chooseFolder;
     bool m_firstShown = false;
-    bool m_chinese = false;
 
-    QToolBar *m_toolBar2 = nullptr;
-    QToolBar *m_toolBar1 = nullptr;
-    QToolButton *m_tbOpen = nullptr;
-    QToolButton *m_tbBye = nullptr;
-    QToolButton *m_tbPlay = nullptr;
-    QToolButton *m_tbPrev = nullptr;
-    QToolButton *m_tbNext = nullptr;
-    QToolButton *m_tbSubDir = nullptr;
-    QToolButton *m_tbRand = nullptr;
-    QToolButton *m_tbFullScr = nullptr;
+    std::array<CommandButton *, size_t(Command::Count)> m_buttons{};
     QComboBox *m_cbDir = nullptr;
+    DirectoryEdit *m_dirEdit = nullptr;
     IntervalBox *m_interval = nullptr;
     PicturePanel *m_panel = nullptr;
     QLabel *m_status = nullptr;

@@ -35,23 +35,20 @@ void PicturePanel::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::black);
 
     if (m_bevel) {
-        // Raised outer, lowered inner edge.
-        const QRect outer = rect();
-        const QRect inner = outer.adjusted(1, 1, -1, -1);
+        // Raised outer, lowered inner edge: one-pixel frames lit from the
+        // top left, the inner one the other way round.
         const QColor light = palette().color(QPalette::Light);
         const QColor dark = palette().color(QPalette::Dark);
-        painter.setPen(light);
-        painter.drawLine(outer.topLeft(), outer.topRight());
-        painter.drawLine(outer.topLeft(), outer.bottomLeft());
-        painter.setPen(dark);
-        painter.drawLine(outer.bottomLeft(), outer.bottomRight());
-        painter.drawLine(outer.topRight(), outer.bottomRight());
-        painter.setPen(dark);
-        painter.drawLine(inner.topLeft(), inner.topRight());
-        painter.drawLine(inner.topLeft(), inner.bottomLeft());
-        painter.setPen(light);
-        painter.drawLine(inner.bottomLeft(), inner.bottomRight());
-        painter.drawLine(inner.topRight(), inner.bottomRight());
+        const auto frame = [&](const QRect &edge, const QColor &topLeft, const QColor &bottomRight) {
+            painter.setPen(topLeft);
+            painter.drawLine(edge.topLeft(), edge.topRight());
+            painter.drawLine(edge.topLeft(), edge.bottomLeft());
+            painter.setPen(bottomRight);
+            painter.drawLine(edge.bottomLeft(), edge.bottomRight());
+            painter.drawLine(edge.topRight(), edge.bottomRight());
+        };
+        frame(rect(), light, dark);
+        frame(rect().adjusted(1, 1, -1, -1), dark, light);
     }
 
     if (!m_message.isEmpty()) {

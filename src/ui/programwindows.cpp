@@ -20,19 +20,20 @@ constexpr int RepeatWaitMs = 100;
 } // namespace
 
 ProgramWindows::ProgramWindows(Slideshow &show)
-    : mainWindow(show),
+    : commands(CommandTarget{show,
+                             [this] { mainWindow.tbOpenClick(); },
+                             [this] {
+                                 About1Click(m_show, &mainWindow);
+                                 activateShownWindow();
+                             },
+                             [this] {
+                                 GuideClick(m_show, &mainWindow);
+                                 activateShownWindow();
+                             },
+                             [this] { mainWindow.close(); }}),
+      mainWindow(show, commands),
       fullWindow(show),
-      menu(show,
-           PopupMenu::Hooks{[this] {
-                                About1Click(m_show, &mainWindow);
-                                activateShownWindow();
-                            },
-                            [this] {
-                                GuideClick(m_show, &mainWindow);
-                                activateShownWindow();
-                            },
-                            [this] { mainWindow.close(); }},
-           &mainWindow),
+      menu(commands, &mainWindow),
       keyUps({Qt::Key_Escape, Qt::Key_Up, Qt::Key_Down}, [this](int key) { mainWindow.FormKeyUp(key); }),
       m_show(show)
 {
@@ -58,7 +59,7 @@ ProgramWindows::ProgramWindows(Slideshow &show)
     connect(&m_show, &Slideshow::errorReported, this,
             [this](const QString &message) { showErrorReport(&mainWindow, message); }, Qt::QueuedConnection);
 
-    const auto holdScreen = [this] { m_screenSaver.setInhibited(m_show.Playing() && m_show.fullVisible()); };
+    const auto holdScreen = [this] { m_screenSaver.setInhibited(m_show.holdsScreenSaver()); };
     connect(&m_show, &Slideshow::playControlsChanged, this, holdScreen);
     connect(&m_show, &Slideshow::windowsChanged, this, holdScreen);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands.h"
 #include "fullwindow.h"
 #include "keyupfilter.h"
 #include "mainwindow.h"
@@ -27,6 +28,8 @@ public:
     void start(const QStringList &arguments, const QString &workingDirectory, bool chinese,
                const QStringList &roots);
 
+    // Every command of the buttons, the menu and the keys.
+    Commands commands;
     MainWindow mainWindow;
     FullWindow fullWindow;
     PopupMenu menu;

@@ -1,5 +1,7 @@
 #include "screensaverinhibitor.h"
 
+#include "texts.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -49,7 +51,7 @@ void ScreenSaverInhibitor::inhibit()
     if (m_cookie || m_pending || !serviceAvailable())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Inhibit"));
-    call << QStringLiteral("Vistrel") << QStringLiteral("Playing a slideshow");
+    call << QString::fromLatin1(ProgramName) << QStringLiteral("Playing a slideshow");
     m_pending = true;
     // Asynchronous, so a slow or stuck service never freezes the window.
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);

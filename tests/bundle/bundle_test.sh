@@ -41,6 +41,8 @@ DESKTOP_PACKAGES=(
     libglib2.0-0 libdbus-1-3
 )
 SKIP=77
+# shellcheck source=scripts/x11-helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x11-helpers.sh"
 
 skip() { echo "SKIP: $*"; exit "$SKIP"; }
 seconds() { date +%s; }
@@ -50,43 +52,16 @@ TEST_STARTED=$(seconds)
 for tool in debootstrap unshare chroot flock Xvfb xdotool import patchelf; do
     command -v "$tool" >/dev/null || skip "$tool not found (Debian: debootstrap, xvfb, xdotool, imagemagick, patchelf)"
 done
-CONVERT=convert
-[ -x /usr/bin/convert ] && CONVERT=/usr/bin/convert
-"$CONVERT" -version 2>/dev/null | grep -q ImageMagick || skip "ImageMagick's convert not found"
+have_imagemagick || skip "ImageMagick's convert not found"
 unshare --mount true 2>/dev/null || skip "cannot make a mount namespace here"
 
 rm -rf "$WORK"
 mkdir -p "$WORK"
-XVFB_PID=
-APP_PID=
-cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
+trap stop_started EXIT
 
-STEP=start
 fail() {
-    echo "FAIL [$STEP]: $*"
-    if [ -n "$XVFB_PID" ] && import -window root "$WORK/failure.png" 2>/dev/null; then
-        echo "  the screen at the failure is kept as $WORK/failure.png"
-    fi
-    if [ -s "$WORK/program.log" ]; then
-        echo "  the program said:"
-        sed 's/^/    /' "$WORK/program.log"
-    fi
+    report_failure "$WORK/failure.png" "$@"
     exit 1
-}
-step() { STEP=$1; echo "-- $1"; }
-
-poll() { # poll SECONDS COMMAND...
-    local deadline=$(( $(seconds) + $1 ))
-    shift
-    until "$@"; do
-        (( $(seconds) < deadline )) || return 1
-        sleep 0.2
-    done
 }
 
 # --- the folder and the stick --------------------------------------------------
@@ -176,11 +151,7 @@ fi
 # --- the program --------------------------------------------------------------------
 
 step window
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-poll 15 test -s "$WORK/display" || { cat "$WORK/xvfb.log"; XVFB_PID=; fail "Xvfb did not start"; }
-DISPLAY=:$(head -n1 "$WORK/display")
-export DISPLAY
+start_xvfb || fail "Xvfb did not start"
 # The X server's abstract socket reaches into the chroot; nothing to mount.
 started=$(seconds)
 "${INSIDE[@]}" DISPLAY="$DISPLAY" LANG=C.UTF-8 /media/Vistrel/vistrel /i:60 >"$WORK/program.log" 2>&1 &
@@ -198,12 +169,6 @@ echo "   a window in $(( $(seconds) - started )) s"
 # The picture sits at its own size in the middle of the panel, over the
 # window's centre.
 step picture
-distance() { # distance "r g b" "r g b": squared
-    local a b
-    read -ra a <<<"$1"
-    read -ra b <<<"$2"
-    echo $(( (a[0]-b[0])**2 + (a[1]-b[1])**2 + (a[2]-b[2])**2 ))
-}
 picture_shown() {
     local X Y WIDTH HEIGHT
     eval "$(xdotool getwindowgeometry --shell "$WIN" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"

@@ -22,6 +22,8 @@ SAMPLES=${3:?samples folder}
 ARTIFACTS=${4:?artifact folder}
 
 SKIP=77
+# shellcheck source=scripts/x11-helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/x11-helpers.sh"
 
 # --- tools -------------------------------------------------------------------
 
@@ -30,10 +32,7 @@ skip() { echo "SKIP: $*"; exit "$SKIP"; }
 for tool in Xvfb xdotool import; do
     command -v "$tool" >/dev/null || skip "$tool not found (Debian: xvfb, xdotool, imagemagick)"
 done
-# Some machines put a stand-in named convert ahead of ImageMagick's on PATH.
-CONVERT=convert
-[ -x /usr/bin/convert ] && CONVERT=/usr/bin/convert
-"$CONVERT" -version 2>/dev/null | grep -q ImageMagick || skip "ImageMagick's convert not found"
+have_imagemagick || skip "ImageMagick's convert not found"
 [ -x "$PROGRAM" ] || { echo "FAIL: no program at $PROGRAM"; exit 1; }
 # The program runs in a folder of its own.
 PROGRAM=$(realpath "$PROGRAM")
@@ -41,62 +40,23 @@ SAMPLES=$(realpath "$SAMPLES")
 mkdir -p "$ARTIFACTS"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vistrel-e2e.XXXXXX")
-XVFB_PID=
-APP_PID=
-WM_PID=
-LOAD_PIDS=()
 SHOT=$WORK/shot.png
 
 cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-    ((${#LOAD_PIDS[@]})) && kill "${LOAD_PIDS[@]}" 2>/dev/null
-    [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-    wait 2>/dev/null
+    stop_started
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-now_ms() { date +%s%3N; }
-
-# poll SECONDS COMMAND...: runs COMMAND every 100 ms until it succeeds;
-# fails once SECONDS have passed.
-poll() {
-    local deadline=$(( $(now_ms) + $1 * 1000 ))
-    shift
-    until "$@"; do
-        (( $(now_ms) < deadline )) || return 1
-        sleep 0.1
-    done
-}
-
-STEP=start
 fail() {
-    local kept=$ARTIFACTS/e2e-failure-$CASE-$STEP.png
-    echo "FAIL [$STEP]: $*"
-    if [ -n "$XVFB_PID" ] && import -window root "$kept" 2>/dev/null; then
-        echo "  the screen at the failure is kept as $kept"
-    fi
-    if [ -s "$WORK/program.log" ]; then
-        echo "  the program said:"
-        sed 's/^/    /' "$WORK/program.log"
-    fi
+    report_failure "$ARTIFACTS/e2e-failure-$CASE-$STEP.png" "$@"
     exit 1
 }
 
-step() { STEP=$1; echo "-- $1"; }
-
 # --- the X server --------------------------------------------------------------
 
-start_xvfb() {
-    # -displayfd lets the server pick a free display and say which, once it
-    # accepts connections.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
-        3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    poll 15 test -s "$WORK/display" || { cat "$WORK/xvfb.log"; XVFB_PID=; fail "Xvfb did not start"; }
-    DISPLAY=:$(head -n1 "$WORK/display")
-    export DISPLAY
+x_server() {
+    start_xvfb || fail "Xvfb did not start"
     echo "Xvfb on $DISPLAY"
 }
 
@@ -227,13 +187,6 @@ make_folder() {
     done
 }
 
-distance() { # distance "r g b" "r g b": squared
-    local a b
-    read -ra a <<<"$1"
-    read -ra b <<<"$2"
-    echo $(( (a[0]-b[0])**2 + (a[1]-b[1])**2 + (a[2]-b[2])**2 ))
-}
-
 # shown "CX CY": which of ORDER the screenshot shows centred at (CX, CY):
 # the picture whose centre colour is nearest (and near enough), "broken" for
 # the red bad-file message on black, else "unknown".
@@ -346,7 +299,7 @@ expect_place() {
 
 english() {
     make_folder
-    start_xvfb
+    x_server
 
     step window
     start_program C.UTF-8 "/d:$PICS" /i:1
@@ -484,7 +437,7 @@ english() {
 
 chinese() {
     make_folder
-    start_xvfb
+    x_server
 
     step title
     # Off the window: with no window manager, keys would otherwise go to
@@ -517,11 +470,11 @@ has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WIN" ]; }
 # Escape brings the main window with the same picture.
 fullscreen() {
     make_folder
-    start_xvfb
+    x_server
 
     step start-full-screen
     start_program C.UTF-8 /f "/d:$PICS" /i:60
-    poll 20 full_screen_alone 01-dawn.jpg || fail "started with /f, the screen does not show 01-dawn.jpg alone"
+    poll 20 full_screen_shows 01-dawn.jpg || fail "started with /f, the screen does not show 01-dawn.jpg alone"
     local p
     read -ra p <<<"$(place 2400 1600 1024 768)"
     expect_place "${p[@]}" 0 0 1024 768
@@ -538,7 +491,7 @@ fullscreen() {
     xdotool key Escape
     wait_main_window
     expect_main 01-dawn.jpg "Escape"
-    full_screen_alone 01-dawn.jpg && fail "the full-screen window is still alone on the screen"
+    full_screen_shows 01-dawn.jpg && fail "the full-screen window is still alone on the screen"
 
     step bye-key
     pointer_on_panel
@@ -550,7 +503,7 @@ fullscreen() {
 # the X server repeats a held key, and none of its repeats may count.
 heldkey() {
     make_folder
-    start_xvfb
+    x_server
     start_window_manager
 
     step window
@@ -591,7 +544,7 @@ heldkey() {
 # before the first picture; then the show starts as after a quick scan.
 longscan() {
     make_folder
-    start_xvfb
+    x_server
 
     # 60,000 folders below the pictures, on a busy machine: a scan of a few
     # seconds (about 240 MB of folders on disk, for the test's duration).
@@ -644,7 +597,7 @@ status_has_text() {
 # one of them is still empty at the end.
 writesnothing() {
     make_folder
-    start_xvfb
+    x_server
     local home=$WORK/home other=$WORK/other
     local folders=("$home" "$WORK/config" "$WORK/cache" "$WORK/data")
     # Not checked: with no runtime folder named, Qt itself makes one in the
@@ -705,15 +658,19 @@ dialog_open() { # dialog_open TITLE
 guide_open() { dialog_open Vistrel; }
 dialog_closed() { ! xdotool getwindowname "$DIALOG" >/dev/null 2>&1 || ! xwininfo -id "$DIALOG" 2>/dev/null | grep -q IsViewable; }
 
-full_screen_alone() {
+# full_screen_shows NAME: the screen shows NAME in its middle and black in
+# its corners and, once the main window has been seen, where its buttons
+# were.
+full_screen_shows() {
     running || fail "the program ended"
     shoot
     SHOWN=$(shown "512 384")
     [ "$SHOWN" = "$1" ] || return 1
-    local colour
+    local colour points=(5 5 1018 5 5 763 1018 763)
+    [ -n "${WX:-}" ] && points+=($((WX + BUTTON_X[tbOpen])) $((WY + BTN_ROW1)) $((WX + BUTTON_X[tbBye])) $((WY + BTN_ROW1)))
     while read -r colour; do
         is_black "$colour" || return 1
-    done <<<"$(pixels "$SHOT" 5 5 1018 5 5 763 1018 763)"
+    done <<<"$(pixels "$SHOT" "${points[@]}")"
 }
 
 expect_exit() { # expect_exit STATUS WHY
@@ -755,18 +712,6 @@ box_geometry() {
 }
 box_differs() { shoot; [ "$(box_pixels)" != "$1" ]; }
 box_equals() { shoot; [ "$(box_pixels)" = "$1" ]; }
-
-full_screen_shows() {
-    shoot
-    SHOWN=$(shown "512 384")
-    [ "$SHOWN" = "$1" ] || return 1
-    # Where the main window's buttons were, the screen is black now.
-    local colour
-    while read -r colour; do
-        is_black "$colour" || return 1
-    done <<<"$(pixels "$SHOT" $((WX + BUTTON_X[tbOpen])) $((WY + BTN_ROW1)) \
-        $((WX + BUTTON_X[tbBye])) $((WY + BTN_ROW1)) 5 5 1018 5)"
-}
 
 ended() { ! running; }
 

@@ -4,6 +4,7 @@
 #include "filename.h"
 #include "pictureloader.h"
 #include "paths.h"
+#include "testhelpers.h"
 
 #include <QBuffer>
 #include <QCollator>
@@ -53,12 +54,6 @@ QStringList sortedBy(const QString &localeName, QStringList texts)
 {
     DirectoryLister(collatorFor(localeName)).sort(&texts);
     return texts;
-}
-
-bool makeFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly);
 }
 
 bool makeLink(const QString &target, const QString &link)
@@ -222,7 +217,7 @@ void TestDirectoryLister::pictureExtension()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(makeFile(dir.filePath(name)));
+    touch(dir.filePath(name));
     QCOMPARE(listedPictures(dir.path()), picture ? QStringList{name} : QStringList{});
 }
 
@@ -234,10 +229,10 @@ void TestDirectoryLister::listsOnlyPlainPictures()
     const QString root = dir.path();
     QDir d(root);
 
-    QVERIFY(makeFile(d.filePath(u"real.jpg"_s)));
-    QVERIFY(makeFile(d.filePath(u".hidden.jpg"_s)));
+    touch(d.filePath(u"real.jpg"_s));
+    touch(d.filePath(u".hidden.jpg"_s));
     QVERIFY(d.mkpath(u".hiddendir"_s));
-    QVERIFY(makeFile(d.filePath(u".hiddendir/inside.jpg"_s)));
+    touch(d.filePath(u".hiddendir/inside.jpg"_s));
     QVERIFY(d.mkpath(u"y.jpg"_s));
     QCOMPARE(::mkfifo(QFile::encodeName(d.filePath(u"x.jpg"_s)).constData(), 0644), 0);
     QVERIFY(makeSocket(d.filePath(u"s.jpg"_s)));
@@ -246,7 +241,7 @@ void TestDirectoryLister::listsOnlyPlainPictures()
     QVERIFY(makeLink(d.filePath(u"gone.jpg"_s), d.filePath(u"broken.jpg"_s)));
     QVERIFY(makeLink(u"/dev/null"_s, d.filePath(u"device.jpg"_s)));
     QVERIFY(makeLink(elsewhere.path(), d.filePath(u"dirlink.jpg"_s)));
-    QVERIFY(makeFile(d.filePath(u"notes.txt"_s)));
+    touch(d.filePath(u"notes.txt"_s));
 
     DirectoryLister lister(collatorFor(u"en_US"_s));
     QVERIFY(lister.enterRoot(root, nullptr));
@@ -312,14 +307,14 @@ void TestDirectoryLister::remembersPicturesOfOneScanOnly()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(makeFile(dir.filePath(u"b.jpg"_s)));
-    QVERIFY(makeFile(dir.filePath(u"a.jpg"_s)));
+    touch(dir.filePath(u"b.jpg"_s));
+    touch(dir.filePath(u"a.jpg"_s));
 
     DirectoryLister lister(collatorFor(u"en_US"_s));
     QStringList names;
     QVERIFY(lister.subdirectories(dir.path(), &names, nullptr));
     QVERIFY(names.isEmpty());
-    QVERIFY(makeFile(dir.filePath(u"c.jpg"_s)));
+    touch(dir.filePath(u"c.jpg"_s));
 
     // The pictures come from the listing made for the subdirectories...
     QVERIFY(lister.pictures(dir.path(), &names, nullptr));
@@ -372,7 +367,7 @@ void TestDirectoryLister::mountPoints()
         disk.target.clear();
         QSKIP("mounting a tmpfs is not permitted here");
     }
-    QVERIFY(makeFile(d.filePath(u"disk/on-disk.jpg"_s)));
+    touch(d.filePath(u"disk/on-disk.jpg"_s));
     QVERIFY(d.mkpath(u"disk/folder"_s));
     Mount loop{QFile::encodeName(d.filePath(u"sub/again"_s))};
     if (::mount(QFile::encodeName(root).constData(), loop.target.constData(), nullptr, MS_BIND, nullptr) != 0) {
@@ -407,7 +402,7 @@ void TestDirectoryLister::unreadableDirectory()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(makeFile(dir.filePath(u"file.jpg"_s)));
+    touch(dir.filePath(u"file.jpg"_s));
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"fifo"_s)).constData(), 0644), 0);
     QVERIFY(makeLink(dir.filePath(u"nothing"_s), dir.filePath(u"broken"_s)));
     const QString path = dir.filePath(entry);
@@ -437,7 +432,7 @@ void TestDirectoryLister::deniedDirectory()
     QVERIFY(dir.isValid());
     const QString closed = dir.filePath(u"closed"_s);
     QVERIFY(QDir(dir.path()).mkpath(u"closed/inside"_s));
-    QVERIFY(makeFile(closed + u"/x.jpg"_s));
+    touch(closed + u"/x.jpg"_s);
     QVERIFY(::chmod(QFile::encodeName(closed).constData(), 0) == 0);
 
     DirectoryLister lister(collatorFor(u"en_US"_s));
@@ -479,7 +474,7 @@ void TestDirectoryLister::sortOrder()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     for (const QString &name : variedNames())
-        QVERIFY2(makeFile(dir.filePath(name)), qPrintable(name));
+        touch(dir.filePath(name));
     DirectoryLister lister(collator);
     QStringList pictures;
     QVERIFY(lister.pictures(dir.path(), &pictures, nullptr));

@@ -219,7 +219,7 @@ void TestRules::everyTextHasBothLanguages()
 {
     for (int i = 0; i < int(TextId::Count); ++i) {
         const auto id = TextId(i);
-        // The play button has no Chinese tooltip by design.
+        // The Chinese Play button has no tooltip.
         if (id == TextId::HintPlay)
             continue;
         QVERIFY2(*englishText(id) != '\0', qPrintable(QString::number(i)));

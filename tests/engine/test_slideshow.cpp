@@ -2,7 +2,9 @@
 // counts its calls instead of decoding: scanning, showing, navigation,
 // the timer, the interval, languages and the window switches.
 
+#include "playlistscan.h"
 #include "slideshow.h"
+#include "testhelpers.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -10,17 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-class FakePicture : public Picture
-{
-public:
-    explicit FakePicture(QSize size) : m_size(size) {}
-    QSize naturalSize() const override { return m_size; }
-    void draw(QPainter &, const QRect &) const override {}
-
-private:
-    QSize m_size;
-};
 
 // Loads every file as a 400 x 300 picture, except names containing "bad".
 struct CountingLoader
@@ -33,17 +24,10 @@ struct CountingLoader
             loaded.append(path);
             if (path.contains("bad"))
                 return LoadResult::failure("broken");
-            return LoadResult{std::make_shared<FakePicture>(QSize(400, 300)), {}};
+            return LoadResult{std::make_shared<FakePicture>(), {}};
         };
     }
 };
-
-void touch(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
 
 } // namespace
 
@@ -58,6 +42,7 @@ private slots:
     void scanOrderAndFiltering_data();
     void scanOrderAndFiltering();
     void subDirCountGoesOn();
+    void scanTellsEveryStep();
     void progressReachesFullScreen();
     void emptyDirectory();
     void unreadableDirectory();
@@ -74,6 +59,8 @@ private slots:
     void startUp();
     void startUpWithoutSwitches();
     void fullScreenSwitches();
+    void rulesOfWhatIsOnScreen_data();
+    void rulesOfWhatIsOnScreen();
     void placementFollowsFrame();
     void prefetchesWhatComesNext();
 
@@ -87,8 +74,7 @@ private:
 
 void TestSlideshow::initTestCase()
 {
-    // Orders below are those of English collation, whatever the machine's locale.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    useEnglish();
 }
 
 void TestSlideshow::init()
@@ -161,13 +147,64 @@ void TestSlideshow::subDirCountGoesOn()
     touch(m_dir->filePath("a/d/e/x.jpg"));
 
     Slideshow show(m_loader.loader());
-    const int before = Slideshow::SubDirCount();
     start(show, m_dir->path(), {"/s"});
-    QCOMPARE(Slideshow::SubDirCount(), before + 5);
+    QCOMPARE(show.SubDirCount(), 5);
     QCOMPARE(show.DirList().size(), 6);
+    QSignalSpy status(&show, &Slideshow::statusLineChanged);
     show.Rescan();
-    QCOMPARE(Slideshow::SubDirCount(), before + 10);
+    QCOMPARE(show.SubDirCount(), 10);
+    QStringList written;
+    for (const auto &args : status)
+        written << args.first().toString();
+    QVERIFY(written.contains(QStringLiteral("Reading 10 directories. Please wait...")));
     QCOMPARE(show.PicList(), QStringList{m_dir->filePath("a/d/e/x.jpg")});
+    // Another show counts from nothing.
+    Slideshow other(m_loader.loader());
+    start(other, m_dir->path(), {"/s"});
+    QCOMPARE(other.SubDirCount(), 5);
+}
+
+// The scan on its own: what it reads, what it counts, what it returns.
+void TestSlideshow::scanTellsEveryStep()
+{
+    for (const char *file : {"b/y.jpg", "a/x.jpg", "a/notes.txt", "z.jpg"})
+        touch(m_dir->filePath(file));
+    QStringList listed;
+    QStringList told;
+    ScanObserver observer;
+    observer.listing = [&](const QString &directory) { listed << directory; };
+    observer.progress = [&](ScanStage stage, int count, bool last) {
+        const char *what = stage == ScanStage::Directories ? "dirs" : "files";
+        told << QStringLiteral("%1 %2%3").arg(what).arg(count).arg(last ? " last" : "");
+    };
+    const QString root = m_dir->path();
+    const QCollator collator{QLocale()};
+
+    ScanResult found = scanPlaylist(root, true, collator, observer);
+    QCOMPARE(found.dirList, QStringList({root, root + "/a", root + "/b"}));
+    QCOMPARE(found.picList, QStringList({root + "/z.jpg", root + "/a/x.jpg", root + "/b/y.jpg"}));
+    QCOMPARE(found.subDirCount, 2);
+    QCOMPARE(found.error, QString());
+    // Subdirectories as the file system gives them, then the pictures
+    // directory by directory.
+    QCOMPARE(listed.size(), 6);
+    QCOMPARE(listed.mid(3), found.dirList);
+    QCOMPARE(told, QStringList({"dirs 1", "dirs 2", "dirs 2 last", "files 1", "files 2", "files 3", "files 3 last"}));
+
+    // Without subdirectories only the root is read; a root that cannot be
+    // read gives its reason and nothing else.
+    listed.clear();
+    told.clear();
+    found = scanPlaylist(root, false, collator, observer);
+    QCOMPARE(found.picList, QStringList{root + "/z.jpg"});
+    QCOMPARE(listed, QStringList{root});
+    QCOMPARE(found.subDirCount, 0);
+    told.clear();
+    found = scanPlaylist(root + "/gone", true, collator, observer);
+    QVERIFY(!found.error.isEmpty());
+    QCOMPARE(found.dirList, QStringList{root + "/gone"});
+    QVERIFY(found.picList.isEmpty());
+    QVERIFY(told.isEmpty());
 }
 
 // The scan's progress is written to the status line and, in full-screen
@@ -182,10 +219,9 @@ void TestSlideshow::progressReachesFullScreen()
         show.setFullFrameSize(QSize(1024, 768));
         QSignalSpy status(&show, &Slideshow::statusLineChanged);
         QSignalSpy captions(&show, &Slideshow::fullCaptionChanged);
-        const int before = Slideshow::SubDirCount();
         show.FormCreate(QStringList{"/s", "/d:" + m_dir->path()} + (full ? QStringList{"/f"} : QStringList{}),
                         "/", false, {"/"});
-        const QString directories = QStringLiteral("Reading %1 directories. Please wait...").arg(before + 2);
+        const QString directories = QStringLiteral("Reading 2 directories. Please wait...");
         const QString files = QStringLiteral("Reading 3 files. Please wait...");
         QStringList written, captioned;
         for (const auto &args : status)
@@ -215,7 +251,7 @@ void TestSlideshow::emptyDirectory()
     QVERIFY(!show.Playing());
     QVERIFY(!show.playControlsEnabled());
     QVERIFY(!show.randomOrder());
-    QCOMPARE(show.playFace(), int(Slideshow::PausedFace));
+    QCOMPARE(show.shownPlayState(), Slideshow::PlayState::Paused);
     QVERIFY(!show.timerActive());
     QVERIFY(!show.mainPicture());
 
@@ -285,12 +321,12 @@ void TestSlideshow::navigationWraps()
     Slideshow show(m_loader.loader());
     start(show, m_dir->path());
     QVERIFY(show.Playing());
-    QCOMPARE(show.playFace(), int(Slideshow::PlayingFace));
+    QCOMPARE(show.shownPlayState(), Slideshow::PlayState::Playing);
 
     show.Previous();
     QCOMPARE(show.CurrentIndex(), 2);
     QVERIFY(!show.Playing());
-    QCOMPARE(show.playFace(), int(Slideshow::PausedFace));
+    QCOMPARE(show.shownPlayState(), Slideshow::PlayState::Paused);
     show.Next();
     QCOMPARE(show.CurrentIndex(), 0);
     show.Next();
@@ -413,7 +449,7 @@ void TestSlideshow::interval()
     // The status line is left alone.
     QVERIFY(show.statusLine().startsWith("Playing "));
 
-    show.InterfaceClick();
+    show.switchLanguage();
     show.StepInterval(+1);
     QCOMPARE(show.fullCaption(), QStringLiteral("设置间隔为2秒"));
 }
@@ -429,7 +465,7 @@ void TestSlideshow::languageSwitch()
     QCOMPARE(language.last().first().toBool(), false);
 
     // On a picture: the welcome line replaces the status line; no message appears.
-    show.InterfaceClick();
+    show.switchLanguage();
     QVERIFY(show.Chinese());
     QCOMPARE(language.last().first().toBool(), true);
     QVERIFY(show.statusLine().startsWith(QStringLiteral("欢迎使用Vistrel 版本1.00 ")));
@@ -438,10 +474,10 @@ void TestSlideshow::languageSwitch()
     // On the bad-file message: it becomes the no-pictures text of the new language.
     show.Next();
     QCOMPARE(show.mainMessage(), QStringLiteral("该图像文件不能读。"));
-    show.InterfaceClick();
+    show.switchLanguage();
     QCOMPARE(show.mainMessage(), QStringLiteral("No Images to show"));
     QCOMPARE(show.fullMessage(), QStringLiteral("No Images to show"));
-    show.InterfaceClick();
+    show.switchLanguage();
     QCOMPARE(show.mainMessage(), QStringLiteral("该目录没有图片要显示"));
 }
 
@@ -501,7 +537,7 @@ void TestSlideshow::fullScreenSwitches()
     show.Timer1Timer();
     show.PlayPause();
 
-    show.tbFullScrClick(true);
+    show.setFullScreen(true);
     QVERIFY(!show.mainVisible());
     QVERIFY(show.fullVisible());
     QCOMPARE(show.fullPicture(), show.mainPicture());
@@ -513,14 +549,55 @@ void TestSlideshow::fullScreenSwitches()
     QVERIFY(!show.fullVisible());
     QVERIFY(!show.fullPicture());
 
-    show.FullScreenClick();
+    show.setFullScreen(true);
     QVERIFY(show.fullScreen());
     QVERIFY(show.fullVisible());
-    show.FullScreenClick();
+    show.setFullScreen(false);
     QVERIFY(!show.fullScreen());
+    QVERIFY(!show.fullPicture());
     QVERIFY(show.mainVisible());
     // No switch reads the file again.
     QCOMPARE(m_loader.loaded.size(), 1);
+}
+
+void TestSlideshow::rulesOfWhatIsOnScreen_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<bool>("pause");
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("subDirsSwitchable");
+    QTest::addColumn<bool>("holdsScreenSaver");
+    QTest::newRow("window, playing") << false << false << false << true << false;
+    QTest::newRow("window, paused") << false << true << false << true << false;
+    QTest::newRow("full screen, playing") << true << false << false << false << true;
+    QTest::newRow("full screen, paused") << true << true << false << false << false;
+    QTest::newRow("full screen, a dialog open") << true << false << true << false << false;
+}
+
+// What may happen depends on the window on screen: no subdirectory switch
+// (and so no rescan) from full screen, and the screen saver held off only
+// while a show plays there.
+void TestSlideshow::rulesOfWhatIsOnScreen()
+{
+    QFETCH(bool, fullScreen);
+    QFETCH(bool, pause);
+    QFETCH(bool, dialog);
+    touch(m_dir->filePath("a.jpg"));
+    touch(m_dir->filePath("sub/b.jpg"));
+    Slideshow show(m_loader.loader());
+    start(show, m_dir->path(), fullScreen ? QStringList{"/f"} : QStringList{});
+    show.Timer1Timer();
+    if (pause)
+        show.PlayPause();
+    if (dialog)
+        show.pauseForDialog();
+
+    QTEST(show.subDirsSwitchable(), "subDirsSwitchable");
+    QTEST(show.holdsScreenSaver(), "holdsScreenSaver");
+    QFETCH(bool, subDirsSwitchable);
+    show.setSubDirs(true);
+    QCOMPARE(show.subDirs(), subDirsSwitchable);
+    QCOMPARE(show.PicList().size(), subDirsSwitchable ? 2 : 1);
 }
 
 void TestSlideshow::placementFollowsFrame()

@@ -1,6 +1,7 @@
 // Photos as they are shown: upright by their EXIF orientation, decoded at
 // the scale the largest frame needs, finer again when a larger frame asks.
 
+#include "corpus.h"
 #include "jpegdecoder.h"
 #include "pictureloader.h"
 #include "rasterpicture.h"
@@ -12,11 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-QString corpus(const QString &path)
-{
-    return QStringLiteral(VISTREL_CORPUS "/") + path;
-}
 
 // Mean absolute difference per channel, 0 to 255.
 double meanDifference(const QImage &a, const QImage &b)
@@ -100,10 +96,10 @@ void TestJpegScaling::orientation()
     QFETCH(QString, kind);
     QFETCH(int, orientation);
     const QString dir = QStringLiteral("jpeg/exif-orientation-examples/");
-    const LoadResult upright = loadPictureFile(corpus(dir + kind + "_1.jpg"));
+    const LoadResult upright = loadPictureFile(corpusPath(dir + kind + "_1.jpg"));
     if (!upright.ok())
         QSKIP("the shared corpus is not there");
-    const LoadResult turned = loadPictureFile(corpus(dir + QStringLiteral("%1_%2.jpg").arg(kind).arg(orientation)));
+    const LoadResult turned = loadPictureFile(corpusPath(dir + QStringLiteral("%1_%2.jpg").arg(kind).arg(orientation)));
     QVERIFY2(turned.ok(), qPrintable(turned.error));
     QCOMPARE(turned.picture->naturalSize(), upright.picture->naturalSize());
 

@@ -4,6 +4,7 @@
 // way however the threads are scheduled.
 
 #include "pictureprefetcher.h"
+#include "testhelpers.h"
 
 #include <QtTest>
 
@@ -16,21 +17,20 @@
 
 namespace {
 
-class FakePicture : public Picture
+// A stand-in picture that knows its file and the size it was prepared for.
+class PathPicture : public FakePicture
 {
 public:
-    explicit FakePicture(QString path) : path(std::move(path)) {}
-    QSize naturalSize() const override { return {400, 300}; }
-    void draw(QPainter &, const QRect &) const override {}
+    explicit PathPicture(QString path) : path(std::move(path)) {}
     void prepare(QSize devicePixels, const CancelFlag &) const override { prepared = devicePixels; }
 
     QString path;
     mutable QSize prepared;
 };
 
-const FakePicture &fake(const LoadResult &result)
+const PathPicture &fake(const LoadResult &result)
 {
-    return static_cast<const FakePicture &>(*result.picture);
+    return static_cast<const PathPicture &>(*result.picture);
 }
 
 // Records every load. A load on the worker (it has a cancel flag of its
@@ -63,7 +63,7 @@ public:
                 return LoadResult::failure("cancelled");
             if (path.contains("bad"))
                 return LoadResult::failure("broken");
-            return LoadResult{std::make_shared<FakePicture>(path), {}};
+            return LoadResult{std::make_shared<PathPicture>(path), {}};
         };
     }
 

@@ -9,42 +9,14 @@
 #include "jpegdecoder.h"
 #include "pictureloader.h"
 #include "rasterpicture.h"
+#include "testimages.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
 namespace {
-
-struct Difference
-{
-    int largest = 0;
-    double mean = 0;
-};
-
-Difference compare(const QImage &a, const QImage &b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    Difference d;
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            for (const int shift : {0, 8, 16, 24}) {
-                const int delta = std::abs(int((p[col] >> shift) & 0xff) - int((q[col] >> shift) & 0xff));
-                d.largest = std::max(d.largest, delta);
-                sum += delta;
-            }
-        }
-    }
-    d.mean = sum / (4.0 * x.width() * x.height());
-    return d;
-}
 
 QImage noise(QSize size, bool alpha, quint32 seed)
 {
@@ -68,16 +40,6 @@ QImage shrunk(const QImage &source, QSize target, bool bottomUp = false)
     return downscaler.take();
 }
 
-QByteArray jpegOf(const QImage &image, bool progressive)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(progressive);
-    return writer.write(image) ? bytes : QByteArray();
-}
 
 // A photo-like picture: smooth gradients with some detail.
 QImage photo(QSize size)

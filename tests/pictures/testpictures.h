@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corpus.h"
+#include "testimages.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -64,31 +65,3 @@ private:
     QMap<QString, QPair<int, int>> m_corpusOutcomes;
 };
 
-// The largest and the mean difference of any channel, both pictures
-// premultiplied, so that the colour of a transparent pixel does not count.
-struct Difference
-{
-    int largest = 0;
-    double mean = 0;
-};
-
-inline Difference compare(const QImage &a, const QImage &b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    Difference d;
-    qint64 sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
-        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            for (const int shift : {0, 8, 16, 24}) {
-                const int delta = std::abs(int((p[col] >> shift) & 0xff) - int((q[col] >> shift) & 0xff));
-                d.largest = std::max(d.largest, delta);
-                sum += delta;
-            }
-        }
-    }
-    d.mean = double(sum) / (4.0 * x.width() * x.height());
-    return d;
-}

@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "guideform.h"
 #include "slideshow.h"
+#include "testhelpers.h"
 #include "windowsfonts.h"
 
 #include <QApplication>
@@ -23,19 +24,6 @@
 #include <memory>
 
 namespace {
-
-class FakePicture : public Picture
-{
-public:
-    QSize naturalSize() const override { return {400, 300}; }
-    void draw(QPainter &, const QRect &) const override {}
-};
-
-void touch(const QString &path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
 
 // A show of three pictures that counts its loads, and a window owning the
 // dialogs.
@@ -119,14 +107,12 @@ private:
 
 void TestDialogs::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    useEnglish();
 }
 
 void TestDialogs::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
-        touch(m_dir->filePath(name));
+    m_dir = folderWith({"a.jpg", "b.jpg", "c.jpg"});
 }
 
 void TestDialogs::guideText_data()
@@ -264,7 +250,7 @@ void TestDialogs::aboutTexts()
     // The dialog takes the language the show has when it opens.
     Program p(m_dir->path(), !chinese);
     AboutBox about(p.show, &p.owner);
-    p.show.InterfaceClick();
+    p.show.switchLanguage();
     about.open();
 
     QCOMPARE(about.windowTitle(), texts[0]);
@@ -329,7 +315,7 @@ void TestDialogs::pauseWhileOpen()
     const int index = p.show.CurrentIndex();
     const int loads = p.loads;
     const QString status = p.show.statusLine();
-    const int face = p.show.playFace();
+    const Slideshow::PlayState shown = p.show.shownPlayState();
     QSignalSpy playChanges(&p.show, &Slideshow::playControlsChanged);
 
     std::unique_ptr<PausingDialog> dialog = makeDialog(kind, p);
@@ -343,7 +329,7 @@ void TestDialogs::pauseWhileOpen()
     QCOMPARE(p.show.CurrentIndex(), index);
     QCOMPARE(p.loads, loads);
     QCOMPARE(p.show.statusLine(), status);
-    QCOMPARE(p.show.playFace(), face);
+    QCOMPARE(p.show.shownPlayState(), shown);
 
     switch (way) {
     case CloseWay::OkButton:

@@ -43,16 +43,12 @@ private:
 
 void TestKeys::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    useEnglish();
 }
 
 void TestKeys::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    for (const char *name : {"a.jpg", "b.jpg"}) {
-        QFile file(m_dir->filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    m_dir = folderWith({"a.jpg", "b.jpg"});
 }
 
 void TestKeys::escapeClosingAWindowStaysThere_data()

@@ -2,6 +2,7 @@
 // the slideshow's state reaches the widgets.
 
 #include "errorreport.h"
+#include "commandbutton.h"
 #include "intervalbox.h"
 #include "placement.h"
 #include "testprogram.h"
@@ -15,19 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QToolButton>
 #include <QtTest>
-
-namespace {
-
-void touch(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
-
-} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -46,6 +35,7 @@ private slots:
     void longFirstScan_data();
     void longFirstScan();
     void directoryBoxEnter();
+    void directoryBoxScansOnlyWhenAsked();
     void folderDialog_data();
     void folderDialog();
     void languageReachesWidgets();
@@ -61,14 +51,12 @@ private:
 
 void TestMainWindow::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    useEnglish();
 }
 
 void TestMainWindow::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
-        touch(m_dir->filePath(name));
+    m_dir = folderWith({"a.jpg", "b.jpg", "c.jpg"});
 }
 
 void TestMainWindow::buttonsReachTheShow()
@@ -78,34 +66,34 @@ void TestMainWindow::buttonsReachTheShow()
     QVERIFY(!p.full.isVisible());
     QCOMPARE(p.main.statusLabel()->text(), "Playing " + m_dir->filePath("a.jpg") + " (1/3)");
 
-    QTest::mouseClick(p.main.button("tbNext"), Qt::LeftButton);
+    QTest::mouseClick(p.main.button(Command::Next), Qt::LeftButton);
     QCOMPARE(p.show.CurrentIndex(), 1);
     QVERIFY(!p.show.Playing());
     QVERIFY(p.main.statusLabel()->text().startsWith("Paused @ "));
-    QTest::mouseClick(p.main.button("tbPrev"), Qt::LeftButton);
-    QTest::mouseClick(p.main.button("tbPrev"), Qt::LeftButton);
+    QTest::mouseClick(p.main.button(Command::Previous), Qt::LeftButton);
+    QTest::mouseClick(p.main.button(Command::Previous), Qt::LeftButton);
     QCOMPARE(p.show.CurrentIndex(), 2);
-    QTest::mouseClick(p.main.button("tbPlay"), Qt::LeftButton);
+    QTest::mouseClick(p.main.button(Command::Play), Qt::LeftButton);
     QVERIFY(p.show.Playing());
 
-    QTest::mouseClick(p.main.button("tbRand"), Qt::LeftButton);
+    QTest::mouseClick(p.main.button(Command::Random), Qt::LeftButton);
     QVERIFY(p.show.randomOrder());
-    QVERIFY(p.main.button("tbRand")->isChecked());
+    QVERIFY(p.main.button(Command::Random)->isChecked());
 
     touch(m_dir->filePath("sub/d.jpg"));
-    QTest::mouseClick(p.main.button("tbSubDir"), Qt::LeftButton);
+    QTest::mouseClick(p.main.button(Command::SubDir), Qt::LeftButton);
     QVERIFY(p.show.subDirs());
     QCOMPARE(p.show.PicList().size(), 4);
 
-    QTest::mouseClick(p.main.button("tbFullScr"), Qt::LeftButton);
+    QTest::mouseClick(p.main.button(Command::FullScreen), Qt::LeftButton);
     QVERIFY(p.full.isVisible());
     QVERIFY(!p.main.isVisible());
     p.main.FormKeyUp(Qt::Key_Escape);
     QVERIFY(!p.full.isVisible());
     QVERIFY(p.main.isVisible());
-    QVERIFY(!p.main.button("tbFullScr")->isChecked());
+    QVERIFY(!p.main.button(Command::FullScreen)->isChecked());
 
-    QTest::mouseClick(p.main.button("tbBye"), Qt::LeftButton);
+    QTest::mouseClick(p.main.button(Command::Bye), Qt::LeftButton);
     QVERIFY(!p.main.isVisible());
 }
 
@@ -113,10 +101,10 @@ void TestMainWindow::emptyFolderGreysPlayControls()
 {
     QTemporaryDir empty;
     Program p({"/d:" + empty.path()});
-    for (const char *name : {"tbPlay", "tbPrev", "tbNext", "tbRand"})
-        QVERIFY2(!p.main.button(name)->isEnabled(), name);
-    for (const char *name : {"tbOpen", "tbBye", "tbSubDir", "tbFullScr"})
-        QVERIFY2(p.main.button(name)->isEnabled(), name);
+    for (Command command : {Command::Play, Command::Previous, Command::Next, Command::Random})
+        QVERIFY2(!p.main.button(command)->isEnabled(), commandRow(command).name);
+    for (Command command : {Command::Open, Command::Bye, Command::SubDir, Command::FullScreen})
+        QVERIFY2(p.main.button(command)->isEnabled(), commandRow(command).name);
     QCOMPARE(p.main.picturePanel()->message(), QStringLiteral("No Images to show"));
     QVERIFY(p.main.statusLabel()->text().startsWith("Welcome to Vistrel"));
 }
@@ -186,7 +174,7 @@ void TestMainWindow::steadyPanel()
         p.show.Next();
         holds(qPrintable(p.show.statusLine()));
     }
-    p.show.InterfaceClick();
+    p.show.switchLanguage();
     holds("Chinese interface");
     p.show.Next();
     holds("Chinese interface, next picture");
@@ -286,6 +274,55 @@ void TestMainWindow::directoryBoxEnter()
     QCOMPARE(p.show.PicList().size(), 3);
 }
 
+// The box scans on Enter with a folder and on a pick from its list, once.
+// Leaving it, or Enter with a text that names no folder, leaves the show
+// where it was: neither is a choice of folder.
+void TestMainWindow::directoryBoxScansOnlyWhenAsked()
+{
+    QTemporaryDir other;
+    touch(other.filePath("x.jpg"));
+    Program p({"/d:" + m_dir->path()});
+    p.main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&p.main));
+    QStringList scanned;
+    p.show.setListingHook([&](const QString &directory) { scanned << directory; });
+    QComboBox *box = p.main.directoryBox();
+    QWidget *panel = p.main.picturePanel();
+    p.show.Next();
+
+    box->setFocus();
+    QTRY_VERIFY(box->lineEdit()->hasFocus());
+    panel->setFocus();
+    QTRY_VERIFY(panel->hasFocus());
+    QCOMPARE(scanned, QStringList());
+    QCOMPARE(p.show.CurrentIndex(), 1);
+
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), m_dir->filePath("nowhere"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(box->currentText(), m_dir->path());
+    QCOMPARE(scanned, QStringList());
+    QCOMPARE(p.show.CurrentIndex(), 1);
+
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), other.path());
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(scanned, QStringList{other.path()});
+    panel->setFocus();
+    QTRY_VERIFY(panel->hasFocus());
+    QCOMPARE(scanned, QStringList{other.path()});
+
+    box->activated(box->findText(m_dir->path()));
+    QCOMPARE(scanned, QStringList({other.path(), m_dir->path()}));
+    // With the focus in the box, an arrow key picks the next entry.
+    box->setFocus();
+    QTest::keyClick(box->lineEdit(), Qt::Key_Up);
+    QCOMPARE(scanned.size(), 3);
+    QCOMPARE(scanned.last(), box->currentText());
+    QCOMPARE(p.show.CurDir(), box->currentText());
+}
+
 void TestMainWindow::folderDialog_data()
 {
     QTest::addColumn<bool>("playing");
@@ -312,7 +349,7 @@ void TestMainWindow::folderDialog()
         pausedMeanwhile = !p.show.Playing() && p.main.statusLabel()->text().startsWith("Paused @ ");
         return choose ? other.path() : QString();
     });
-    QTest::mouseClick(p.main.button("tbOpen"), Qt::LeftButton);
+    QTest::mouseClick(p.main.button(Command::Open), Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("Choose a Directory"));
     QVERIFY(pausedMeanwhile);
     if (choose) {
@@ -321,7 +358,7 @@ void TestMainWindow::folderDialog()
         QCOMPARE(p.main.directoryBox()->currentText(), other.path());
     } else {
         QCOMPARE(p.show.Playing(), playing);
-        QCOMPARE(p.show.playFace(), playing ? int(Slideshow::PlayingFace) : int(Slideshow::PausedFace));
+        QCOMPARE(p.show.shownPlayState(), playing ? Slideshow::PlayState::Playing : Slideshow::PlayState::Paused);
         QCOMPARE(p.show.CurDir(), m_dir->path());
     }
 }
@@ -330,13 +367,13 @@ void TestMainWindow::languageReachesWidgets()
 {
     Program p({"/d:" + m_dir->path()});
     QCOMPARE(p.main.windowTitle(), QStringLiteral("Vistrel"));
-    QCOMPARE(p.main.button("tbNext")->toolTip(), QStringLiteral("Play the next picture (right arrow)"));
-    const QImage englishFace = p.main.button("tbNext")->icon().pixmap(80, 30).toImage();
-    p.show.InterfaceClick();
+    QCOMPARE(p.main.button(Command::Next)->toolTip(), QStringLiteral("Play the next picture (right arrow)"));
+    const QImage englishFace = p.main.button(Command::Next)->icon().pixmap(80, 30).toImage();
+    p.show.switchLanguage();
     QCOMPARE(p.main.windowTitle(), QStringLiteral("维斯卓(Vistrel)"));
-    QCOMPARE(p.main.button("tbNext")->toolTip(), QStringLiteral("播下一张图片（右箭头）"));
-    QCOMPARE(p.main.button("tbPlay")->toolTip(), QString());
-    QVERIFY(p.main.button("tbNext")->icon().pixmap(80, 30).toImage() != englishFace);
+    QCOMPARE(p.main.button(Command::Next)->toolTip(), QStringLiteral("播下一张图片（右箭头）"));
+    QCOMPARE(p.main.button(Command::Play)->toolTip(), QString());
+    QVERIFY(p.main.button(Command::Next)->icon().pixmap(80, 30).toImage() != englishFace);
     QVERIFY(p.main.statusLabel()->text().startsWith(QStringLiteral("欢迎使用")));
 }
 
@@ -359,14 +396,14 @@ void TestMainWindow::qtTextsFollowLanguage()
 
     // Every switch, both ways, from the menu's Ctrl+I.
     for (int round = 0; round < 2; ++round) {
-        p.show.InterfaceClick();
+        p.show.switchLanguage();
         const QStringList chinese = qtTexts();
         for (int i = 0; i < english.size(); ++i) {
             QVERIFY2(chinese[i] != english[i], qPrintable(chinese[i]));
             QVERIFY2(std::any_of(chinese[i].cbegin(), chinese[i].cend(), [](QChar c) { return c.unicode() >= 0x4e00; }),
                      qPrintable(chinese[i]));
         }
-        p.show.InterfaceClick();
+        p.show.switchLanguage();
         QCOMPARE(qtTexts(), english);
     }
 

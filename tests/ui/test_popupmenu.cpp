@@ -34,18 +34,13 @@ private:
 
 void TestPopupMenu::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    useEnglish();
 }
 
 void TestPopupMenu::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath("pics/sub");
-    QDir(m_dir->path()).mkpath("empty");
-    for (const char *name : {"pics/a.jpg", "pics/b.jpg", "pics/c.jpg", "pics/sub/d.jpg"}) {
-        QFile file(m_dir->filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    m_dir = folderWith({"pics/a.jpg", "pics/b.jpg", "pics/c.jpg", "pics/sub/d.jpg"});
+    QVERIFY(QDir(m_dir->path()).mkpath("empty"));
 }
 
 void TestPopupMenu::itemsInOrder()
@@ -53,11 +48,16 @@ void TestPopupMenu::itemsInOrder()
     Program p({"/d:" + m_dir->filePath("pics")});
     QStringList names;
     for (QAction *action : p.menu.actions())
-        names << action->objectName();
-    QCOMPARE(names, QStringList({"Play", "N1", "Next", "Previous", "N2", "subDir", "Random", "N4", "FullScreen",
-                                 "N3", "About1", "Guide", "N6", "Interface", "N5", "Bye"}));
-    QCOMPARE(p.menu.item("Next")->shortcut(), QKeySequence(Qt::Key_Right));
-    QCOMPARE(p.menu.item("Bye")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+        names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    QCOMPARE(names, QStringList({"Play", "-", "Next", "Previous", "-", "SubDir", "Random", "-", "FullScreen", "-",
+                                 "About", "Guide", "-", "Interface", "-", "Bye"}));
+    QCOMPARE(p.action(Command::Next)->shortcut(), QKeySequence(Qt::Key_Right));
+    QCOMPARE(p.action(Command::Bye)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    // The button and the menu item of a command are one action.
+    for (Command command : {Command::Play, Command::Next, Command::Random, Command::Bye}) {
+        QVERIFY(p.menu.actions().contains(p.action(command)));
+        QCOMPARE(p.main.button(command)->action(), p.action(command));
+    }
 }
 
 void TestPopupMenu::stateTable_data()
@@ -88,17 +88,16 @@ void TestPopupMenu::stateTable()
     Program p(QStringList{"/d:" + m_dir->filePath(folder)} + switches);
     if (pause)
         p.show.PlayPause();
-    p.menu.ppMenuPopup();
 
-    QTEST(p.menu.item("Play")->text(), "playCaption");
-    QTEST(p.menu.item("Play")->isEnabled(), "playEnabled");
-    QTEST(p.menu.item("Next")->isEnabled(), "playEnabled");
-    QTEST(p.menu.item("Previous")->isEnabled(), "playEnabled");
-    QTEST(p.menu.item("Random")->isEnabled(), "playEnabled");
-    QTEST(p.menu.item("subDir")->isEnabled(), "subDirEnabled");
-    QTEST(p.menu.item("FullScreen")->isChecked(), "fullChecked");
-    QTEST(p.menu.item("Random")->isChecked(), "randomChecked");
-    QCOMPARE(p.menu.item("Interface")->text(), QStringLiteral("Chinese interface"));
+    QTEST(p.action(Command::Play)->text(), "playCaption");
+    QTEST(p.action(Command::Play)->isEnabled(), "playEnabled");
+    QTEST(p.action(Command::Next)->isEnabled(), "playEnabled");
+    QTEST(p.action(Command::Previous)->isEnabled(), "playEnabled");
+    QTEST(p.action(Command::Random)->isEnabled(), "playEnabled");
+    QTEST(p.action(Command::SubDir)->isEnabled(), "subDirEnabled");
+    QTEST(p.action(Command::FullScreen)->isChecked(), "fullChecked");
+    QTEST(p.action(Command::Random)->isChecked(), "randomChecked");
+    QCOMPARE(p.action(Command::Interface)->text(), QStringLiteral("Chinese interface"));
 }
 
 void TestPopupMenu::shortcuts_data()
@@ -242,14 +241,13 @@ void TestPopupMenu::menuFollowsLanguage()
     QKeyEvent ctrlI(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier);
     QVERIFY(p.menu.handleShortcut(ctrlI));
     QVERIFY(p.show.Chinese());
-    p.menu.ppMenuPopup();
-    QCOMPARE(p.menu.item("Interface")->text(), QStringLiteral("英文界面"));
-    QCOMPARE(p.menu.item("Play")->text(), QStringLiteral("正在播放"));
-    QCOMPARE(p.menu.item("Next")->text(), QStringLiteral("播下一张"));
-    QCOMPARE(p.menu.item("Bye")->text(), QStringLiteral("下次再见"));
+    QCOMPARE(p.action(Command::Interface)->text(), QStringLiteral("英文界面"));
+    QCOMPARE(p.action(Command::Play)->text(), QStringLiteral("正在播放"));
+    QCOMPARE(p.action(Command::Next)->text(), QStringLiteral("播下一张"));
+    QCOMPARE(p.action(Command::Bye)->text(), QStringLiteral("下次再见"));
     QVERIFY(p.menu.handleShortcut(ctrlI));
-    QCOMPARE(p.menu.item("Bye")->text(), QStringLiteral("bye (Ctrl+X)"));
-    QCOMPARE(p.menu.item("FullScreen")->text(), QStringLiteral("Full screen"));
+    QCOMPARE(p.action(Command::Bye)->text(), QStringLiteral("bye (Ctrl+X)"));
+    QCOMPARE(p.action(Command::FullScreen)->text(), QStringLiteral("Full screen"));
 }
 
 QTEST_MAIN(TestPopupMenu)

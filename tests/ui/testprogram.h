@@ -3,20 +3,15 @@
 // The program's windows around one slideshow of stand-in pictures, wired
 // as the program wires them, for the widget tests.
 
+#include "commandbutton.h"
 #include "fullwindow.h"
 #include "mainwindow.h"
 #include "picturepanel.h"
 #include "programwindows.h"
 #include "slideshow.h"
+#include "testhelpers.h"
 
 #include <memory>
-
-class FakePicture : public Picture
-{
-public:
-    QSize naturalSize() const override { return {400, 300}; }
-    void draw(QPainter &, const QRect &) const override {}
-};
 
 // Every file is a 400 x 300 picture, except those with "bad" in the path.
 inline LoadResult fakeLoad(const QString &path)
@@ -42,4 +37,5 @@ struct Program
         show.Timer1Timer();
     }
     QWidget *panel() const { return main.picturePanel(); }
+    QAction *action(Command command) const { return windows.commands.action(command); }
 };
