@@ -1,7 +1,10 @@
 // EMF+ record sequences played on a recording canvas: the graphics-state
 // rules that are easy to get wrong, checked on the calls the player makes.
 
+#include "metafilepicture.h"
 #include "testmetafile.h"
+
+#include <QImage>
 
 #include <QTest>
 
@@ -215,4 +218,47 @@ void TestMetafile::emfPlusDualFiles()
     const QList<CanvasCall> gdi = play(file, false).canvas.callsOf(CanvasCall::Fill);
     QCOMPARE(gdi.size(), 2);
     QCOMPARE(gdi[0].colour, QColor(Qt::green));
+}
+
+// A linear gradient brush tiles past its rectangle: mirrored where its
+// wrap mode flips along x, repeated otherwise (flipping a gradient that
+// changes along x upside down changes nothing). Colours blend channel by
+// channel with alpha apart: translucent red to blue passes through purple.
+void TestMetafile::emfPlusGradientTiles_data()
+{
+    QTest::addColumn<int>("wrap");
+    QTest::addColumn<bool>("mirrored");
+    QTest::newRow("tile") << 0 << false;
+    QTest::newRow("flip x") << 1 << true;
+    QTest::newRow("flip y") << 2 << false;
+    QTest::newRow("flip both") << 3 << true;
+}
+
+void TestMetafile::emfPlusGradientTiles()
+{
+    QFETCH(int, wrap);
+    QFETCH(bool, mirrored);
+
+    const quint32 translucentRed = 0x64FF0000;
+    QByteArray brush = u32s({0xDBC01002, 4, 0, quint32(wrap)});
+    brush += floats({0, 0, 10, 10});
+    brush += u32s({translucentRed, Blue, 0, 0});
+    const QByteArray fill = u32s({0, 1}) + floats({0, 0, 40, 10});
+    const QByteArray file = EmfBuilder()
+                                .addRaw(70, EmfPlusBuilder().header(false)
+                                                .add(PlusObject, 1 << 8, brush)
+                                                .add(PlusFillRects, 0, fill)
+                                                .comment())
+                                .finish(QRect(QPoint(0, 0), QPoint(400, 100)));
+    const LoadResult loaded = loadMetafile(file);
+    QVERIFY(loaded.ok());
+    QImage image(400, 100, QImage::Format_RGB32);
+    static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+
+    const QRgb middle = image.pixel(50, 50), nextTile = image.pixel(103, 50);
+    QVERIFY2(qAbs(qRed(middle) - qBlue(middle)) < 16 && qRed(middle) > 140, qPrintable(QColor(middle).name()));
+    if (mirrored)
+        QVERIFY2(qBlue(nextTile) > 230 && qRed(nextTile) < 40, qPrintable(QColor(nextTile).name()));
+    else
+        QVERIFY2(qRed(nextTile) > 230 && qBlue(nextTile) < 180, qPrintable(QColor(nextTile).name()));
 }

@@ -59,6 +59,8 @@ private slots:
     void emfPlusContinuedObjects_data();
     void emfPlusContinuedObjects();
     void emfPlusDualFiles();
+    void emfPlusGradientTiles_data();
+    void emfPlusGradientTiles();
 
     void hostileRecordsStayBounded();
     void farGeometryIsCut_data();

@@ -129,6 +129,9 @@ QBrush QPainterCanvas::qbrush(const CanvasBrush &brush) const
                                                                         : static_cast<QGradient &>(radial);
         gradient.setStops(brush.stops);
         gradient.setSpread(brush.spread);
+        // Each channel on its own, alpha apart, as GDI+ blends: a gradient
+        // from translucent red to blue passes through purple, not blue.
+        gradient.setInterpolationMode(QGradient::ComponentInterpolation);
         result = QBrush(gradient);
         result.setTransform(brush.transform);
         break;
