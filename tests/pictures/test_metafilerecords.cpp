@@ -252,11 +252,17 @@ void TestMetafile::symbolFonts_data()
     QTest::addColumn<QString>("codes");
     QTest::addColumn<QString>("drawn");
 
-    QTest::newRow("wingdings check mark") << "Wingdings" << QString(QChar(0xFC)) << QStringLiteral("\u2714");
+    QTest::newRow("wingdings check mark") << "Wingdings" << QString(QChar(0xFC)) << QStringLiteral("\u2713");
     QTest::newRow("wingdings bullet, private use") << "Wingdings" << QString(QChar(0xF09F)) << QStringLiteral("\u2022");
     QTest::newRow("wingdings folder") << "WINGDINGS" << QStringLiteral("0") << QString::fromUcs4(U"\U0001F5C0");
-    QTest::newRow("wingdings 2 checked box") << "Wingdings 2" << QStringLiteral("R") << QStringLiteral("\u2611");
-    QTest::newRow("wingdings 3 triangle") << "Wingdings 3" << QStringLiteral("u") << QStringLiteral("\u25B6");
+    QTest::newRow("wingdings circled one") << "Wingdings" << QString(QChar(0x81)) << QStringLiteral("\u2780");
+    QTest::newRow("wingdings 2 pen, light check, checked box")
+        << "Wingdings 2" << QStringLiteral("!PR") << QString::fromUcs4(U"\U0001F58A\U0001F5F8\u2611");
+    QTest::newRow("wingdings 2 asterism, the last code") << "Wingdings 2" << QString(QChar(0xF9)) << QStringLiteral("\u2042");
+    QTest::newRow("wingdings 3 triangle, arrow") << "Wingdings 3" << QStringLiteral("u!") << QStringLiteral("\u25B6\u2B60");
+    QTest::newRow("webdings spider, check, dove")
+        << "@Webdings" << QString::fromUcs4(U"!a\u00FF") << QString::fromUcs4(U"\U0001F577\u2714\U0001F54A");
+    QTest::newRow("an empty code is a space") << "Wingdings 2" << QString(QChar(0x7F)) << QStringLiteral(" ");
     QTest::newRow("plain font keeps its text") << "Arial" << QString(QChar(0xFC)) << QString(QChar(0xFC));
 }
 
@@ -274,6 +280,34 @@ void TestMetafile::symbolFonts()
     const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
     QCOMPARE(texts.size(), 1);
     QCOMPARE(texts.first().text, drawn);
+}
+
+// Glyph numbers (ETO_GLYPH_INDEX) name glyphs of the file's font: drawn
+// where the stand-in keeps that font's glyph order, left out elsewhere
+// rather than drawn as other letters.
+void TestMetafile::glyphNumbers_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("texts");
+    QTest::newRow("arial") << "Arial" << 1;
+    QTest::newRow("courier new") << "Courier New" << 1;
+    QTest::newRow("segoe ui") << "Segoe UI" << 0;
+    QTest::newRow("a hebrew face") << "David" << 0;
+}
+
+void TestMetafile::glyphNumbers()
+{
+    QFETCH(QString, face);
+    QFETCH(int, texts);
+
+    QByteArray text = textRecordBody(QPoint(0, 0), QStringLiteral("\x24\x25"), {});
+    qToLittleEndian<quint32>(0x10, text.data() + 44);
+    const Played played = play(EmfBuilder()
+                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, face))
+                                   .add(SelectObject, {1})
+                                   .addRaw(ExtTextOutW, text)
+                                   .finish());
+    QCOMPARE(played.canvas.callsOf(CanvasCall::Text).size(), texts);
 }
 
 // With ETO_PDY the advances come as pairs, across and up: each character

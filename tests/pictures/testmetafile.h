@@ -44,6 +44,8 @@ private slots:
     void rightToLeftText();
     void symbolFonts_data();
     void symbolFonts();
+    void glyphNumbers_data();
+    void glyphNumbers();
     void textRises_data();
     void textRises();
     void bezierToFigures_data();

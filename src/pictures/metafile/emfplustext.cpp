@@ -5,6 +5,7 @@
 
 #include "metafilelimits.h"
 #include "metafileplayer.h"
+#include "fontmap.h"
 #include "symbolfonts.h"
 #include "textmeasure.h"
 
@@ -166,8 +167,7 @@ void EmfPlusPlayer::drawDriverString(const QList<quint32> &glyphs, const QPolygo
     const qreal k = em / reference;
 
     // Characters to look up, or glyph numbers of the file's font: those
-    // draw the same letters only in a metric-compatible stand-in, which
-    // keeps the glyph order.
+    // draw the same letters only in a stand-in that keeps its glyph order.
     QString text;
     QList<quint32> ids;
     QList<qreal> steps;
@@ -181,7 +181,7 @@ void EmfPlusPlayer::drawDriverString(const QList<quint32> &glyphs, const QPolygo
         }
         steps = measureText(raw, qfont, text, ids);
     } else {
-        if (!raw.familyName().startsWith(QLatin1String("Liberation"))) {
+        if (!standInKeepsGlyphOrder(font.family, raw.familyName())) {
             unsupportedRecord();
             return;
         }

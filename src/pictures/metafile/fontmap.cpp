@@ -126,6 +126,16 @@ QString plainFace(const QString &windowsFace)
 
 } // namespace
 
+bool standInKeepsGlyphOrder(const QString &windowsFace, const QString &standInFamily)
+{
+    if (!standInFamily.startsWith(QLatin1String("Liberation")))
+        return false;
+    static const QStringList faces{QStringLiteral("arial"), QStringLiteral("helvetica"),
+                                   QStringLiteral("times new roman"), QStringLiteral("times"),
+                                   QStringLiteral("courier new"), QStringLiteral("courier")};
+    return faces.contains(plainFace(windowsFace));
+}
+
 QStringList linuxFamiliesFor(const QString &windowsFace, quint8 pitchAndFamily, quint8 charSet)
 {
     const QString face = plainFace(windowsFace);

@@ -128,11 +128,10 @@ void MetafilePlayer::textOut(const TextOutput &output)
     const GdiFont &font = m_state.font;
     QFont qfont;
     const QRawFont raw = rawFontFor(font, qfont);
-    // Glyph numbers name glyphs of the file's font. The Liberation families
-    // keep the glyph order of the fonts they stand in for; in any other
-    // font the numbers would draw other letters.
+    // Glyph numbers name glyphs of the file's font: drawn only where the
+    // stand-in has the same glyph order.
     const bool glyphIndices = output.options & EtoGlyphIndex;
-    if (glyphIndices && !raw.familyName().startsWith(QLatin1String("Liberation"))) {
+    if (glyphIndices && !standInKeepsGlyphOrder(font.faceName, raw.familyName())) {
         unsupportedRecord();
         return;
     }
