@@ -1,6 +1,7 @@
 // EMF+ record sequences played on a recording canvas: the graphics-state
 // rules that are easy to get wrong, checked on the calls the player makes.
 
+#include "bmpfixture.h"
 #include "metafilepicture.h"
 #include "testmetafile.h"
 
@@ -14,7 +15,7 @@ enum : quint16 {
     PlusObject = 0x4008, PlusFillRects = 0x400A, PlusFillPath = 0x4014, PlusSave = 0x4025, PlusRestore = 0x4026,
     PlusBeginContainer = 0x4027, PlusBeginContainerNoParams = 0x4028, PlusEndContainer = 0x4029,
     PlusTranslate = 0x402D, PlusScale = 0x402E, PlusSetPageTransform = 0x4030, PlusSetClipRect = 0x4032,
-    PlusGetDc = 0x4004,
+    PlusGetDc = 0x4004, PlusDrawImage = 0x401A,
 };
 constexpr quint16 SolidColour = 0x8000;
 constexpr quint32 Red = 0xFFFF0000, Blue = 0xFF0000FF;
@@ -261,4 +262,37 @@ void TestMetafile::emfPlusGradientTiles()
         QVERIFY2(qBlue(nextTile) > 230 && qRed(nextTile) < 40, qPrintable(QColor(nextTile).name()));
     else
         QVERIFY2(qRed(nextTile) > 230 && qBlue(nextTile) < 180, qPrintable(QColor(nextTile).name()));
+}
+
+// An embedded WMF cut a few bytes short inside its bitmap, whose last bytes
+// are the right end of its top row: that row is completed from the row
+// beneath, not drawn as a dark bar.
+void TestMetafile::emfPlusCutEmbeddedBitmap()
+{
+    BmpFixture white;
+    white.width = 4;
+    white.height = 4;
+    white.pixels = QByteArray(4 * 12, char(0xFF));
+    const QByteArray dib = white.info() + white.pixels;
+    // DIBSTRETCHBLT, SRCCOPY: the 4 x 4 bitmap onto (0, 0, 40, 40).
+    QList<qint16> blt{0x0020, 0x00CC, 4, 4, 0, 0, 40, 40, 0, 0};
+    for (qsizetype i = 0; i + 1 < dib.size(); i += 2)
+        blt.append(qFromLittleEndian<qint16>(dib.constData() + i));
+    QByteArray wmf = WmfBuilder().add(0x0B41, blt).finish(QRect(0, 0, 40, 40), 96);
+    wmf.chop(6 + 6); // the EOF record, and half the top row
+
+    const QByteArray image = u32s({0xDBC01002, 2, 2, quint32(wmf.size())}) + wmf;
+    const QByteArray draw = u32s({0, 2}) + floats({0, 0, 40, 40, 0, 0, 40, 40});
+    const LoadResult loaded = loadMetafile(EmfBuilder()
+                                               .addRaw(70, EmfPlusBuilder().header(false)
+                                                               .add(PlusObject, 5 << 8, image)
+                                                               .add(PlusDrawImage, 0, draw)
+                                                               .comment())
+                                               .finish(QRect(QPoint(0, 0), QPoint(400, 400))));
+    QVERIFY(loaded.ok());
+    QImage canvas(40, 40, QImage::Format_RGB32);
+    canvas.fill(Qt::blue);
+    static_cast<const MetafilePicture *>(loaded.picture.get())->render(canvas);
+    QCOMPARE(canvas.pixel(20, 20), qRgb(255, 255, 255));
+    QCOMPARE(canvas.pixel(36, 3), qRgb(255, 255, 255));
 }

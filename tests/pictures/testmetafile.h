@@ -63,6 +63,7 @@ private slots:
     void emfPlusDualFiles();
     void emfPlusGradientTiles_data();
     void emfPlusGradientTiles();
+    void emfPlusCutEmbeddedBitmap();
 
     void hostileRecordsStayBounded();
     void farGeometryIsCut_data();
