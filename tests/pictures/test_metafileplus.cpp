@@ -296,3 +296,21 @@ void TestMetafile::emfPlusCutEmbeddedBitmap()
     QCOMPARE(canvas.pixel(20, 20), qRgb(255, 255, 255));
     QCOMPARE(canvas.pixel(36, 3), qRgb(255, 255, 255));
 }
+
+// Rectangles that meet on a fraction of an output pixel tile without a
+// seam: no pixel along their common edge shows the colour beneath.
+void TestMetafile::adjacentRectanglesLeaveNoSeam()
+{
+    const LoadResult loaded = loadMetafile(EmfBuilder()
+                                               .addRaw(70, EmfPlusBuilder().header(false)
+                                                               .add(PlusFillRects, SolidColour, plusFillRect(Blue, QRectF(0, 0, 30, 30)))
+                                                               .add(PlusFillRects, SolidColour, plusFillRect(Red, QRectF(0, 0, 16, 30)))
+                                                               .add(PlusFillRects, SolidColour, plusFillRect(Red, QRectF(16, 0, 14, 30)))
+                                                               .comment())
+                                               .finish(QRect(QPoint(0, 0), QPoint(300, 300))));
+    QVERIFY(loaded.ok());
+    QImage image(40, 40, QImage::Format_RGB32);
+    static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+    for (int x = 18; x <= 24; ++x)
+        QCOMPARE(image.pixel(x, 20), qRgb(255, 0, 0));
+}

@@ -64,6 +64,7 @@ private slots:
     void emfPlusGradientTiles_data();
     void emfPlusGradientTiles();
     void emfPlusCutEmbeddedBitmap();
+    void adjacentRectanglesLeaveNoSeam();
 
     void hostileRecordsStayBounded();
     void farGeometryIsCut_data();
