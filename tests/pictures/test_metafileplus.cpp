@@ -15,7 +15,7 @@ enum : quint16 {
     PlusObject = 0x4008, PlusFillRects = 0x400A, PlusFillPath = 0x4014, PlusSave = 0x4025, PlusRestore = 0x4026,
     PlusBeginContainer = 0x4027, PlusBeginContainerNoParams = 0x4028, PlusEndContainer = 0x4029,
     PlusTranslate = 0x402D, PlusScale = 0x402E, PlusSetPageTransform = 0x4030, PlusSetClipRect = 0x4032,
-    PlusGetDc = 0x4004, PlusDrawImage = 0x401A,
+    PlusGetDc = 0x4004, PlusDrawImage = 0x401A, PlusDrawPath = 0x4015,
 };
 constexpr quint16 SolidColour = 0x8000;
 constexpr quint32 Red = 0xFFFF0000, Blue = 0xFF0000FF;
@@ -313,4 +313,43 @@ void TestMetafile::adjacentRectanglesLeaveNoSeam()
     static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
     for (int x = 18; x <= 24; ++x)
         QCOMPARE(image.pixel(x, 20), qRgb(255, 0, 0));
+}
+
+// Pens: dash lengths given without a line style dash the line; a compound
+// line across the whole width is a plain pen, dashes and all; a compound
+// line of two bands is filled as their outline.
+void TestMetafile::emfPlusPenDashes_data()
+{
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<QList<float>>("compound");
+    QTest::addColumn<bool>("stroked");
+    QTest::addColumn<QList<qreal>>("dashes");
+
+    QTest::newRow("dash lengths without a style") << 0x100u << QList<float>{} << true << QList<qreal>{6, 2};
+    QTest::newRow("whole-width compound line") << 0x500u << QList<float>{0, 1} << true << QList<qreal>{6, 2};
+    QTest::newRow("two-band compound line") << 0x500u << QList<float>{0, 0.3f, 0.7f, 1} << false << QList<qreal>{};
+}
+
+void TestMetafile::emfPlusPenDashes()
+{
+    QFETCH(quint32, flags);
+    QFETCH(QList<float>, compound);
+    QFETCH(bool, stroked);
+    QFETCH(QList<qreal>, dashes);
+
+    QByteArray pen = u32s({0xDBC01002, 0, flags, 2}) + floats({2}); // pixels, 2 wide
+    pen += u32s({2}) + floats({3, 1});
+    if (flags & 0x400)
+        pen += u32s({quint32(compound.size())}) + floats(compound);
+    pen += u32s({0xDBC01002, 0, Blue});
+    const Played played = play(emfWith(EmfPlusBuilder().header(false)
+                                           .add(PlusObject, 3 << 8, squarePath())
+                                           .add(PlusObject, (2 << 8) | 1, pen)
+                                           .add(PlusDrawPath, 0, u32s({1}))));
+    const QList<CanvasCall> strokes = played.canvas.callsOf(CanvasCall::Stroke);
+    QCOMPARE(strokes.size(), stroked ? 1 : 0);
+    if (stroked)
+        QCOMPARE(strokes.first().dashes, dashes);
+    else
+        QCOMPARE(played.canvas.callsOf(CanvasCall::Fill).size(), 1);
 }

@@ -282,32 +282,39 @@ void TestMetafile::symbolFonts()
     QCOMPARE(texts.first().text, drawn);
 }
 
-// Glyph numbers (ETO_GLYPH_INDEX) name glyphs of the file's font: drawn
-// where the stand-in keeps that font's glyph order, left out elsewhere
-// rather than drawn as other letters.
+// Glyph numbers (ETO_GLYPH_INDEX) name glyphs of the file's font: drawn as
+// the characters they stand for where the font's glyph order is known
+// (the standard Macintosh order of Arial, Times New Roman and Courier New),
+// left out elsewhere rather than drawn as other letters.
 void TestMetafile::glyphNumbers_data()
 {
     QTest::addColumn<QString>("face");
-    QTest::addColumn<int>("texts");
-    QTest::newRow("arial") << "Arial" << 1;
-    QTest::newRow("courier new") << "Courier New" << 1;
-    QTest::newRow("segoe ui") << "Segoe UI" << 0;
-    QTest::newRow("a hebrew face") << "David" << 0;
+    QTest::addColumn<QString>("numbers");
+    QTest::addColumn<QString>("drawn"); // empty: nothing drawn
+
+    QTest::newRow("arial letters") << "Arial" << QStringLiteral("\x24\x25\x03") << QStringLiteral("AB ");
+    QTest::newRow("courier new accents") << "Courier New" << QStringLiteral("\x70\x89") << QStringLiteral("\u00E9\u00DF");
+    QTest::newRow("arial hebrew, its own order") << "Arial" << QStringLiteral("\u02A3\u02A2") << QString();
+    QTest::newRow("segoe ui") << "Segoe UI" << QStringLiteral("\x24\x25") << QString();
 }
 
 void TestMetafile::glyphNumbers()
 {
     QFETCH(QString, face);
-    QFETCH(int, texts);
+    QFETCH(QString, numbers);
+    QFETCH(QString, drawn);
 
-    QByteArray text = textRecordBody(QPoint(0, 0), QStringLiteral("\x24\x25"), {});
+    QByteArray text = textRecordBody(QPoint(0, 0), numbers, {});
     qToLittleEndian<quint32>(0x10, text.data() + 44);
     const Played played = play(EmfBuilder()
                                    .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, face))
                                    .add(SelectObject, {1})
                                    .addRaw(ExtTextOutW, text)
                                    .finish());
-    QCOMPARE(played.canvas.callsOf(CanvasCall::Text).size(), texts);
+    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    QCOMPARE(texts.size(), drawn.isEmpty() ? 0 : 1);
+    if (!drawn.isEmpty())
+        QCOMPARE(texts.first().text, drawn);
 }
 
 // With ETO_PDY the advances come as pairs, across and up: each character

@@ -65,6 +65,8 @@ private slots:
     void emfPlusGradientTiles();
     void emfPlusCutEmbeddedBitmap();
     void adjacentRectanglesLeaveNoSeam();
+    void emfPlusPenDashes_data();
+    void emfPlusPenDashes();
 
     void hostileRecordsStayBounded();
     void farGeometryIsCut_data();

@@ -88,6 +88,29 @@ constexpr FaceMapping Faces[] = {
     {"malgun gothic", "Noto Sans CJK KR"},
 };
 
+// The standard Macintosh order of TrueType glyphs from number 98 on, as
+// Unicode (0 for the Apple logo): Adieresis, Aring, ... dcroat. Numbers 3
+// to 97 are space to asciitilde, in the order of ASCII.
+constexpr char16_t FirstNonAscii = 98;
+constexpr char16_t StandardOrderPastAscii[160] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2,
+    0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC,
+    0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9,
+    0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF,
+    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1,
+    0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA,
+    0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248,
+    0x0394, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
+    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178,
+    0x2044, 0x00A4, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E,
+    0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC,
+    0x00D3, 0x00D4, 0x0000, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7, 0x0141, 0x0142,
+    0x0160, 0x0161, 0x017D, 0x017E, 0x00A6, 0x00D0, 0x00F0, 0x00DD, 0x00FD, 0x00DE,
+    0x00FE, 0x2212, 0x00D7, 0x00B9, 0x00B2, 0x00B3, 0x00BD, 0x00BC, 0x00BE, 0x20A3,
+    0x011E, 0x011F, 0x0130, 0x015E, 0x015F, 0x0106, 0x0107, 0x010C, 0x010D, 0x0111,
+};
+
 QString familyForKind(quint8 pitchAndFamily, quint8 charSet)
 {
     switch (charSet) {
@@ -126,14 +149,24 @@ QString plainFace(const QString &windowsFace)
 
 } // namespace
 
-bool standInKeepsGlyphOrder(const QString &windowsFace, const QString &standInFamily)
+QString charactersOfGlyphNumbers(const QString &windowsFace, const QString &numbers)
 {
-    if (!standInFamily.startsWith(QLatin1String("Liberation")))
-        return false;
     static const QStringList faces{QStringLiteral("arial"), QStringLiteral("helvetica"),
                                    QStringLiteral("times new roman"), QStringLiteral("times"),
                                    QStringLiteral("courier new"), QStringLiteral("courier")};
-    return faces.contains(plainFace(windowsFace));
+    const bool standardOrder = faces.contains(plainFace(windowsFace));
+    QString characters(numbers.size(), QLatin1Char(' '));
+    for (qsizetype i = 0; standardOrder && i < numbers.size(); ++i) {
+        const char16_t glyph = numbers.at(i).unicode();
+        char16_t c = 0;
+        if (glyph >= 3 && glyph < FirstNonAscii)
+            c = char16_t(glyph + 29); // space .. asciitilde
+        else if (glyph >= FirstNonAscii && glyph < FirstNonAscii + std::size(StandardOrderPastAscii))
+            c = StandardOrderPastAscii[glyph - FirstNonAscii];
+        if (c != 0)
+            characters[i] = QChar(c);
+    }
+    return characters;
 }
 
 QStringList linuxFamiliesFor(const QString &windowsFace, quint8 pitchAndFamily, quint8 charSet)

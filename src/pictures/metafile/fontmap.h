@@ -10,12 +10,12 @@
 // decide for a name we do not know.
 QStringList linuxFamiliesFor(const QString &windowsFace, quint8 pitchAndFamily, quint8 charSet);
 
-// Whether standInFamily, drawing for windowsFace, draws the file's glyph
-// numbers as the letters they name: the Liberation families keep the
-// glyph order of Arial, Times New Roman and Courier New (and of the names
-// Windows draws with those). Any other face's numbers would draw other
-// letters.
-bool standInKeepsGlyphOrder(const QString &windowsFace, const QString &standInFamily);
+// The characters that glyph numbers of a file's font stand for, a space
+// where none is known: Arial, Times New Roman and Courier New (and the
+// names Windows draws with those) number their first 258 glyphs in the
+// standard Macintosh order of TrueType fonts. Their stand-ins number them
+// otherwise, and every other face has an order of its own.
+QString charactersOfGlyphNumbers(const QString &windowsFace, const QString &numbers);
 
 // The Unicode character the Symbol font draws at code (0x20..0xFF); code
 // itself for one we have no mapping for.
