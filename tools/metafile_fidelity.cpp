@@ -4,14 +4,18 @@
 // SSIM on grey levels. Prints one line a file, then the median and the 10th
 // percentile.
 //
-//   metafile_fidelity METAFILES REFERENCES [--out DIR] [--exclude FILE] [--dual-from-emf]
+//   metafile_fidelity METAFILES REFERENCES [--out DIR] [--view DIR] [--only TEXT]
+//                     [--exclude FILE] [--dual-from-emf] [--side PIXELS]
 //
-// With --out, writes ours and the reference side by side for each file, so
-// that the worst can be looked at. --exclude names a list of files whose
+// With --out, writes ours and the reference side by side for each file, as
+// compared; --view writes them at the reference's size, so that the worst
+// can be looked at closely. --only keeps the files whose path contains
+// TEXT. --exclude names a list of files whose
 // reference is wrong (one a line: the file, relative to METAFILES, then a
 // tab and why; lines starting with # are comments): they are scored and
 // printed but left out of the summary. --dual-from-emf draws dual EMF/EMF+
-// files from their EMF records.
+// files from their EMF records. --side draws ours with its long side at
+// PIXELS instead of the references' 2000.
 
 #include "metafilepicture.h"
 #include "qpaintercanvas.h"
@@ -31,7 +35,10 @@
 
 namespace {
 
-constexpr int RenderSide = 800;  // the references' longest side
+// The references were drawn with their long side at about 2000 pixels, then
+// trimmed and scaled down: ours is drawn at that size too, so that a one-pixel
+// line weighs the same in both.
+constexpr int RenderSide = 2000;
 constexpr int CompareSide = 256; // both are scaled to this before comparing
 
 QImage onWhite(const QImage &image)
@@ -136,6 +143,17 @@ void render(const MetafilePicture &picture, QImage &image, bool dualFromEmfPlus)
     player.play();
 }
 
+// Ours on the left, the reference on the right, a red bar between.
+QImage sideBySide(const QImage &ours, const QImage &theirs)
+{
+    QImage pair(ours.width() * 2 + 4, ours.height(), QImage::Format_RGB32);
+    pair.fill(Qt::red);
+    QPainter painter(&pair);
+    painter.drawImage(0, 0, ours);
+    painter.drawImage(ours.width() + 4, 0, theirs);
+    return pair;
+}
+
 double percentile(std::vector<double> sorted, double fraction)
 {
     if (sorted.empty())
@@ -166,9 +184,17 @@ int main(int argc, char **argv)
     const QHash<QString, QString> excluded = excludeAt > 0 && excludeAt + 1 < args.size()
                                                  ? readExclusions(args[excludeAt + 1])
                                                  : QHash<QString, QString>();
+    const int viewAt = args.indexOf(QStringLiteral("--view"));
+    const QString view = viewAt > 0 && viewAt + 1 < args.size() ? args[viewAt + 1] : QString();
+    const int onlyAt = args.indexOf(QStringLiteral("--only"));
+    const QString only = onlyAt > 0 && onlyAt + 1 < args.size() ? args[onlyAt + 1] : QString();
+    const int sideAt = args.indexOf(QStringLiteral("--side"));
+    const int side = sideAt > 0 && sideAt + 1 < args.size() ? std::clamp(args[sideAt + 1].toInt(), 16, 8000) : RenderSide;
     const bool dualFromEmfPlus = !args.contains(QStringLiteral("--dual-from-emf"));
-    if (!out.isEmpty())
-        QDir().mkpath(out);
+    for (const QString &folder : {out, view}) {
+        if (!folder.isEmpty())
+            QDir().mkpath(folder);
+    }
 
     QStringList files;
     QDirIterator it(metafiles.path(), QDir::Files, QDirIterator::Subdirectories);
@@ -184,6 +210,8 @@ int main(int argc, char **argv)
     int leftOut = 0;
     for (const QString &path : files) {
         const QString relative = metafiles.relativeFilePath(path);
+        if (!relative.contains(only))
+            continue;
         const QImage referenceImage(references.filePath(relative + QStringLiteral(".png")));
         if (referenceImage.isNull())
             continue;
@@ -197,7 +225,7 @@ int main(int argc, char **argv)
         }
         const auto *picture = static_cast<const MetafilePicture *>(loaded.picture.get());
         QSize size = picture->naturalSize();
-        size.scale(RenderSide, RenderSide, Qt::KeepAspectRatio);
+        size.scale(side, side, Qt::KeepAspectRatio);
         QImage ours(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         render(*picture, ours, dualFromEmfPlus);
 
@@ -215,17 +243,14 @@ int main(int argc, char **argv)
             scores.push_back(score);
         std::printf("%6.3f%s %s\n", score, left ? " x" : "  ", qPrintable(relative));
 
-        if (!out.isEmpty()) {
-            QImage pair(common.width() * 2 + 4, common.height(), QImage::Format_RGB32);
-            pair.fill(Qt::red);
-            QPainter painter(&pair);
-            painter.drawImage(0, 0, a);
-            painter.drawImage(common.width() + 4, 0, b);
-            painter.end();
-            QString name = relative;
-            name.replace(QLatin1Char('/'), QLatin1Char('_'));
-            pair.save(QDir(out).filePath(QStringLiteral("%1_%2.png").arg(int(score * 1000), 4, 10, QLatin1Char('0')).arg(name)));
-        }
+        QString name = relative;
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        name = QStringLiteral("%1_%2.png").arg(int(score * 1000), 4, 10, QLatin1Char('0')).arg(name);
+        if (!out.isEmpty())
+            sideBySide(a, b).save(QDir(out).filePath(name));
+        if (!view.isEmpty())
+            sideBySide(mine.scaled(theirs.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), theirs)
+                .save(QDir(view).filePath(name));
     }
     std::printf("files %zu (%d left out: their reference is wrong)  median %.3f  p10 %.3f\n", scores.size(), leftOut,
                 percentile(scores, 0.5), percentile(scores, 0.1));

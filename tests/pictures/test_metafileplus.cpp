@@ -1,7 +1,11 @@
 // EMF+ record sequences played on a recording canvas: the graphics-state
 // rules that are easy to get wrong, checked on the calls the player makes.
 
+#include "bmpfixture.h"
+#include "metafilepicture.h"
 #include "testmetafile.h"
+
+#include <QImage>
 
 #include <QTest>
 
@@ -11,7 +15,7 @@ enum : quint16 {
     PlusObject = 0x4008, PlusFillRects = 0x400A, PlusFillPath = 0x4014, PlusSave = 0x4025, PlusRestore = 0x4026,
     PlusBeginContainer = 0x4027, PlusBeginContainerNoParams = 0x4028, PlusEndContainer = 0x4029,
     PlusTranslate = 0x402D, PlusScale = 0x402E, PlusSetPageTransform = 0x4030, PlusSetClipRect = 0x4032,
-    PlusGetDc = 0x4004,
+    PlusGetDc = 0x4004, PlusDrawImage = 0x401A, PlusDrawPath = 0x4015,
 };
 constexpr quint16 SolidColour = 0x8000;
 constexpr quint32 Red = 0xFFFF0000, Blue = 0xFF0000FF;
@@ -215,4 +219,137 @@ void TestMetafile::emfPlusDualFiles()
     const QList<CanvasCall> gdi = play(file, false).canvas.callsOf(CanvasCall::Fill);
     QCOMPARE(gdi.size(), 2);
     QCOMPARE(gdi[0].colour, QColor(Qt::green));
+}
+
+// A linear gradient brush tiles past its rectangle: mirrored where its
+// wrap mode flips along x, repeated otherwise (flipping a gradient that
+// changes along x upside down changes nothing). Colours blend channel by
+// channel with alpha apart: translucent red to blue passes through purple.
+void TestMetafile::emfPlusGradientTiles_data()
+{
+    QTest::addColumn<int>("wrap");
+    QTest::addColumn<bool>("mirrored");
+    QTest::newRow("tile") << 0 << false;
+    QTest::newRow("flip x") << 1 << true;
+    QTest::newRow("flip y") << 2 << false;
+    QTest::newRow("flip both") << 3 << true;
+}
+
+void TestMetafile::emfPlusGradientTiles()
+{
+    QFETCH(int, wrap);
+    QFETCH(bool, mirrored);
+
+    const quint32 translucentRed = 0x64FF0000;
+    QByteArray brush = u32s({0xDBC01002, 4, 0, quint32(wrap)});
+    brush += floats({0, 0, 10, 10});
+    brush += u32s({translucentRed, Blue, 0, 0});
+    const QByteArray fill = u32s({0, 1}) + floats({0, 0, 40, 10});
+    const QByteArray file = EmfBuilder()
+                                .addRaw(70, EmfPlusBuilder().header(false)
+                                                .add(PlusObject, 1 << 8, brush)
+                                                .add(PlusFillRects, 0, fill)
+                                                .comment())
+                                .finish(QRect(QPoint(0, 0), QPoint(400, 100)));
+    const LoadResult loaded = loadMetafile(file);
+    QVERIFY(loaded.ok());
+    QImage image(400, 100, QImage::Format_RGB32);
+    static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+
+    const QRgb middle = image.pixel(50, 50), nextTile = image.pixel(103, 50);
+    QVERIFY2(qAbs(qRed(middle) - qBlue(middle)) < 16 && qRed(middle) > 140, qPrintable(QColor(middle).name()));
+    if (mirrored)
+        QVERIFY2(qBlue(nextTile) > 230 && qRed(nextTile) < 40, qPrintable(QColor(nextTile).name()));
+    else
+        QVERIFY2(qRed(nextTile) > 230 && qBlue(nextTile) < 180, qPrintable(QColor(nextTile).name()));
+}
+
+// An embedded WMF cut a few bytes short inside its bitmap, whose last bytes
+// are the right end of its top row: that row is completed from the row
+// beneath, not drawn as a dark bar.
+void TestMetafile::emfPlusCutEmbeddedBitmap()
+{
+    BmpFixture white;
+    white.width = 4;
+    white.height = 4;
+    white.pixels = QByteArray(4 * 12, char(0xFF));
+    const QByteArray dib = white.info() + white.pixels;
+    // DIBSTRETCHBLT, SRCCOPY: the 4 x 4 bitmap onto (0, 0, 40, 40).
+    QList<qint16> blt{0x0020, 0x00CC, 4, 4, 0, 0, 40, 40, 0, 0};
+    for (qsizetype i = 0; i + 1 < dib.size(); i += 2)
+        blt.append(qFromLittleEndian<qint16>(dib.constData() + i));
+    QByteArray wmf = WmfBuilder().add(0x0B41, blt).finish(QRect(0, 0, 40, 40), 96);
+    wmf.chop(6 + 6); // the EOF record, and half the top row
+
+    const QByteArray image = u32s({0xDBC01002, 2, 2, quint32(wmf.size())}) + wmf;
+    const QByteArray draw = u32s({0, 2}) + floats({0, 0, 40, 40, 0, 0, 40, 40});
+    const LoadResult loaded = loadMetafile(EmfBuilder()
+                                               .addRaw(70, EmfPlusBuilder().header(false)
+                                                               .add(PlusObject, 5 << 8, image)
+                                                               .add(PlusDrawImage, 0, draw)
+                                                               .comment())
+                                               .finish(QRect(QPoint(0, 0), QPoint(400, 400))));
+    QVERIFY(loaded.ok());
+    QImage canvas(40, 40, QImage::Format_RGB32);
+    canvas.fill(Qt::blue);
+    static_cast<const MetafilePicture *>(loaded.picture.get())->render(canvas);
+    QCOMPARE(canvas.pixel(20, 20), qRgb(255, 255, 255));
+    QCOMPARE(canvas.pixel(36, 3), qRgb(255, 255, 255));
+}
+
+// Rectangles that meet on a fraction of an output pixel tile without a
+// seam: no pixel along their common edge shows the colour beneath.
+void TestMetafile::adjacentRectanglesLeaveNoSeam()
+{
+    const LoadResult loaded = loadMetafile(EmfBuilder()
+                                               .addRaw(70, EmfPlusBuilder().header(false)
+                                                               .add(PlusFillRects, SolidColour, plusFillRect(Blue, QRectF(0, 0, 30, 30)))
+                                                               .add(PlusFillRects, SolidColour, plusFillRect(Red, QRectF(0, 0, 16, 30)))
+                                                               .add(PlusFillRects, SolidColour, plusFillRect(Red, QRectF(16, 0, 14, 30)))
+                                                               .comment())
+                                               .finish(QRect(QPoint(0, 0), QPoint(300, 300))));
+    QVERIFY(loaded.ok());
+    QImage image(40, 40, QImage::Format_RGB32);
+    static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+    for (int x = 18; x <= 24; ++x)
+        QCOMPARE(image.pixel(x, 20), qRgb(255, 0, 0));
+}
+
+// Pens: dash lengths given without a line style dash the line; a compound
+// line across the whole width is a plain pen, dashes and all; a compound
+// line of two bands is filled as their outline.
+void TestMetafile::emfPlusPenDashes_data()
+{
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<QList<float>>("compound");
+    QTest::addColumn<bool>("stroked");
+    QTest::addColumn<QList<qreal>>("dashes");
+
+    QTest::newRow("dash lengths without a style") << 0x100u << QList<float>{} << true << QList<qreal>{6, 2};
+    QTest::newRow("whole-width compound line") << 0x500u << QList<float>{0, 1} << true << QList<qreal>{6, 2};
+    QTest::newRow("two-band compound line") << 0x500u << QList<float>{0, 0.3f, 0.7f, 1} << false << QList<qreal>{};
+}
+
+void TestMetafile::emfPlusPenDashes()
+{
+    QFETCH(quint32, flags);
+    QFETCH(QList<float>, compound);
+    QFETCH(bool, stroked);
+    QFETCH(QList<qreal>, dashes);
+
+    QByteArray pen = u32s({0xDBC01002, 0, flags, 2}) + floats({2}); // pixels, 2 wide
+    pen += u32s({2}) + floats({3, 1});
+    if (flags & 0x400)
+        pen += u32s({quint32(compound.size())}) + floats(compound);
+    pen += u32s({0xDBC01002, 0, Blue});
+    const Played played = play(emfWith(EmfPlusBuilder().header(false)
+                                           .add(PlusObject, 3 << 8, squarePath())
+                                           .add(PlusObject, (2 << 8) | 1, pen)
+                                           .add(PlusDrawPath, 0, u32s({1}))));
+    const QList<CanvasCall> strokes = played.canvas.callsOf(CanvasCall::Stroke);
+    QCOMPARE(strokes.size(), stroked ? 1 : 0);
+    if (stroked)
+        QCOMPARE(strokes.first().dashes, dashes);
+    else
+        QCOMPARE(played.canvas.callsOf(CanvasCall::Fill).size(), 1);
 }

@@ -252,11 +252,17 @@ void TestMetafile::symbolFonts_data()
     QTest::addColumn<QString>("codes");
     QTest::addColumn<QString>("drawn");
 
-    QTest::newRow("wingdings check mark") << "Wingdings" << QString(QChar(0xFC)) << QStringLiteral("\u2714");
+    QTest::newRow("wingdings check mark") << "Wingdings" << QString(QChar(0xFC)) << QStringLiteral("\u2713");
     QTest::newRow("wingdings bullet, private use") << "Wingdings" << QString(QChar(0xF09F)) << QStringLiteral("\u2022");
     QTest::newRow("wingdings folder") << "WINGDINGS" << QStringLiteral("0") << QString::fromUcs4(U"\U0001F5C0");
-    QTest::newRow("wingdings 2 checked box") << "Wingdings 2" << QStringLiteral("R") << QStringLiteral("\u2611");
-    QTest::newRow("wingdings 3 triangle") << "Wingdings 3" << QStringLiteral("u") << QStringLiteral("\u25B6");
+    QTest::newRow("wingdings circled one") << "Wingdings" << QString(QChar(0x81)) << QStringLiteral("\u2780");
+    QTest::newRow("wingdings 2 pen, light check, checked box")
+        << "Wingdings 2" << QStringLiteral("!PR") << QString::fromUcs4(U"\U0001F58A\U0001F5F8\u2611");
+    QTest::newRow("wingdings 2 asterism, the last code") << "Wingdings 2" << QString(QChar(0xF9)) << QStringLiteral("\u2042");
+    QTest::newRow("wingdings 3 triangle, arrow") << "Wingdings 3" << QStringLiteral("u!") << QStringLiteral("\u25B6\u2B60");
+    QTest::newRow("webdings spider, check, dove")
+        << "@Webdings" << QString::fromUcs4(U"!a\u00FF") << QString::fromUcs4(U"\U0001F577\u2714\U0001F54A");
+    QTest::newRow("an empty code is a space") << "Wingdings 2" << QString(QChar(0x7F)) << QStringLiteral(" ");
     QTest::newRow("plain font keeps its text") << "Arial" << QString(QChar(0xFC)) << QString(QChar(0xFC));
 }
 
@@ -274,6 +280,41 @@ void TestMetafile::symbolFonts()
     const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
     QCOMPARE(texts.size(), 1);
     QCOMPARE(texts.first().text, drawn);
+}
+
+// Glyph numbers (ETO_GLYPH_INDEX) name glyphs of the file's font: drawn as
+// the characters they stand for where the font's glyph order is known
+// (the standard Macintosh order of Arial, Times New Roman and Courier New),
+// left out elsewhere rather than drawn as other letters.
+void TestMetafile::glyphNumbers_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QString>("numbers");
+    QTest::addColumn<QString>("drawn"); // empty: nothing drawn
+
+    QTest::newRow("arial letters") << "Arial" << QStringLiteral("\x24\x25\x03") << QStringLiteral("AB ");
+    QTest::newRow("courier new accents") << "Courier New" << QStringLiteral("\x70\x89") << QStringLiteral("\u00E9\u00DF");
+    QTest::newRow("arial hebrew, its own order") << "Arial" << QStringLiteral("\u02A3\u02A2") << QString();
+    QTest::newRow("segoe ui") << "Segoe UI" << QStringLiteral("\x24\x25") << QString();
+}
+
+void TestMetafile::glyphNumbers()
+{
+    QFETCH(QString, face);
+    QFETCH(QString, numbers);
+    QFETCH(QString, drawn);
+
+    QByteArray text = textRecordBody(QPoint(0, 0), numbers, {});
+    qToLittleEndian<quint32>(0x10, text.data() + 44);
+    const Played played = play(EmfBuilder()
+                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, face))
+                                   .add(SelectObject, {1})
+                                   .addRaw(ExtTextOutW, text)
+                                   .finish());
+    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    QCOMPARE(texts.size(), drawn.isEmpty() ? 0 : 1);
+    if (!drawn.isEmpty())
+        QCOMPARE(texts.first().text, drawn);
 }
 
 // With ETO_PDY the advances come as pairs, across and up: each character

@@ -44,6 +44,8 @@ private slots:
     void rightToLeftText();
     void symbolFonts_data();
     void symbolFonts();
+    void glyphNumbers_data();
+    void glyphNumbers();
     void textRises_data();
     void textRises();
     void bezierToFigures_data();
@@ -59,6 +61,12 @@ private slots:
     void emfPlusContinuedObjects_data();
     void emfPlusContinuedObjects();
     void emfPlusDualFiles();
+    void emfPlusGradientTiles_data();
+    void emfPlusGradientTiles();
+    void emfPlusCutEmbeddedBitmap();
+    void adjacentRectanglesLeaveNoSeam();
+    void emfPlusPenDashes_data();
+    void emfPlusPenDashes();
 
     void hostileRecordsStayBounded();
     void farGeometryIsCut_data();

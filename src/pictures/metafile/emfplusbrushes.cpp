@@ -218,6 +218,10 @@ bool parseEmfPlusPen(EmfPlusReader &r, EmfPlusPen &pen, const EmfPlusParseContex
         if (list == 0x100 && (flags & 0x200))
             r.i32();
     }
+    // Dash lengths without a line style: some writers leave the style out,
+    // and the lengths are the custom dashes it would name.
+    if ((flags & 0x100) && !(flags & 0x20))
+        pen.lineStyle = 5;
     for (const quint32 capFlag : {0x800u, 0x1000u}) {
         if (!(flags & capFlag))
             continue;

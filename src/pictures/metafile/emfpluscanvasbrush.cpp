@@ -98,12 +98,14 @@ QImage flippedTexture(const QImage &texture, qint32 wrap)
     return result;
 }
 
+// A linear gradient changes along its x axis only: flipping its tiles
+// upside down (TileFlipY) leaves them as they are.
 QGradient::Spread spreadFor(qint32 wrap)
 {
     switch (wrap) {
-    case 0:
+    case 0: case 2:
         return QGradient::RepeatSpread;
-    case 1: case 2: case 3:
+    case 1: case 3:
         return QGradient::ReflectSpread;
     default:
         return QGradient::PadSpread;

@@ -121,20 +121,59 @@ QImage decodePixels(EmfPlusReader &r, qint32 width, qint32 height, qint32 stride
     return image;
 }
 
+// Where a WMF record's packed bitmap starts, for the records that carry
+// one; -1 for the others.
+qint64 packedBitmapOffset(quint16 function)
+{
+    switch (function) {
+    case 0x0940: return 22; // DIBBITBLT
+    case 0x0B41: return 26; // DIBSTRETCHBLT
+    case 0x0D33: return 24; // SETDIBTODEV
+    case 0x0F43: return 28; // STRETCHDIB
+    default: return -1;
+    }
+}
+
+// The bytes of one row of a packed bitmap's uncompressed pixels, or 0.
+qint64 packedBitmapStride(const RecordData &record, qint64 bitmap)
+{
+    const qint64 width = record.i32(bitmap + 4);
+    const quint16 bitCount = record.u16(bitmap + 14);
+    const quint32 compression = record.u32(bitmap + 16);
+    if (record.bad() || record.u32(bitmap) < 40 || width <= 0 || width > (1 << 20) || bitCount == 0
+        || bitCount > 32 || (compression != 0 && compression != 3))
+        return 0;
+    return (width * bitCount + 31) / 32 * 4;
+}
+
 // Some writers cut an embedded WMF a few bytes short, inside its last
-// record (a bitmap's last row): the record is completed with zeros.
+// record (a bitmap's last row, which is the top row of a bottom-up
+// bitmap): the record is completed with the row beneath, or with zeros
+// where it holds no bitmap, so that the missing bytes draw no bar of the
+// bitmap's first colour across the picture.
 void completeLastWmfRecord(QByteArray &bytes)
 {
     constexpr qint64 FirstRecord = 22 + 18;
     constexpr qint64 MaxMissing = 4096;
     qint64 at = FirstRecord;
     while (at + 6 <= bytes.size()) {
-        const qint64 size = 2 * qint64(RecordData(bytes).u32(at));
+        const RecordData record(QByteArrayView(bytes).sliced(at));
+        const qint64 size = 2 * qint64(record.u32(0));
         if (size < 6)
             return;
         if (at + size > bytes.size()) {
-            if (at + size - bytes.size() <= MaxMissing)
-                bytes.append(QByteArray(at + size - bytes.size(), '\0'));
+            const qint64 missing = at + size - bytes.size();
+            if (missing > MaxMissing)
+                return;
+            const qint64 bitmap = packedBitmapOffset(record.u16(4));
+            const qint64 stride = bitmap < 0 ? 0 : packedBitmapStride(record, bitmap);
+            const qint64 firstRow = at + bitmap + 40;
+            const qint64 end = bytes.size();
+            bytes.append(QByteArray(missing, '\0'));
+            if (stride > 0 && end - stride >= firstRow) {
+                for (qint64 i = end; i < bytes.size(); ++i)
+                    bytes[i] = bytes[i - stride];
+            }
             return;
         }
         at += size;

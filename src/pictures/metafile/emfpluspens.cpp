@@ -174,25 +174,38 @@ void EmfPlusPlayer::drawPath(const QPainterPath &world, const EmfPlusPen &pen)
     canvasPen.miterLimit = pen.miterLimit;
 
     const QPainterPath line = device.map(world);
-    if (pen.compound.size() >= 2 && width > 0) {
+    // One line across the whole width is a plain pen.
+    const bool wholeWidth = pen.compound.size() == 2 && pen.compound[0] <= 0 && pen.compound[1] >= 1;
+    if (pen.compound.size() >= 2 && !wholeWidth && width > 0) {
         // Parallel lines across the pen's width: each pair of entries is
         // one, as fractions from one side to the other. Drawn as the bands
         // of strokes of the widths the lines' edges lie at (a band either
-        // straddles the middle or has its mirror image).
+        // straddles the middle or has its mirror image), dashed alike.
         QPainterPath bands;
         QPainterPathStroker stroker;
         stroker.setCapStyle(canvasPen.cap);
         stroker.setJoinStyle(canvasPen.join);
         stroker.setMiterLimit(canvasPen.miterLimit);
+        auto strokeOfWidth = [&](qreal bandWidth) {
+            stroker.setWidth(bandWidth);
+            if (!canvasPen.dashes.isEmpty()) {
+                // The stroker's dashes are in its own width.
+                QList<qreal> pattern;
+                for (const qreal dash : canvasPen.dashes)
+                    pattern.append(dash / bandWidth);
+                stroker.setDashPattern(pattern);
+                stroker.setDashOffset(canvasPen.dashOffset / bandWidth);
+            }
+            return stroker.createStroke(line);
+        };
         for (qsizetype i = 0; i + 1 < pen.compound.size(); i += 2) {
             const qreal a = std::abs(pen.compound[i] - 0.5), b = std::abs(pen.compound[i + 1] - 0.5);
             const bool straddles = (pen.compound[i] - 0.5) * (pen.compound[i + 1] - 0.5) <= 0;
-            stroker.setWidth(2 * std::max(a, b) * width);
-            QPainterPath band = stroker.createStroke(line);
-            if (!straddles && std::min(a, b) > 0) {
-                stroker.setWidth(2 * std::min(a, b) * width);
-                band = band.subtracted(stroker.createStroke(line));
-            }
+            if (!(std::max(a, b) > 0))
+                continue;
+            QPainterPath band = strokeOfWidth(2 * std::max(a, b) * width);
+            if (!straddles && std::min(a, b) > 0)
+                band = band.subtracted(strokeOfWidth(2 * std::min(a, b) * width));
             bands.addPath(band);
         }
         CanvasBrush brush = canvasPen.brush ? *canvasPen.brush : CanvasBrush();

@@ -5,6 +5,7 @@
 
 #include "metafilelimits.h"
 #include "metafileplayer.h"
+#include "fontmap.h"
 #include "symbolfonts.h"
 #include "textmeasure.h"
 
@@ -165,31 +166,18 @@ void EmfPlusPlayer::drawDriverString(const QList<quint32> &glyphs, const QPolygo
     const qreal reference = qfont.pixelSize() > 0 ? qfont.pixelSize() : 100;
     const qreal k = em / reference;
 
-    // Characters to look up, or glyph numbers of the file's font: those
-    // draw the same letters only in a metric-compatible stand-in, which
-    // keeps the glyph order.
+    // Characters to look up, or glyph numbers of the file's font, drawn as
+    // the characters they are known to stand for.
     QString text;
-    QList<quint32> ids;
-    QList<qreal> steps;
-    if (options & 1) {
-        for (const quint32 g : glyphs)
-            text.append(QChar(char16_t(g)));
-        text = symbolCharacters(symbolSetOf(font.family), text);
-        if (text.size() != glyphs.size()) {
-            unsupportedRecord();
-            return;
-        }
-        steps = measureText(raw, qfont, text, ids);
-    } else {
-        if (!raw.familyName().startsWith(QLatin1String("Liberation"))) {
-            unsupportedRecord();
-            return;
-        }
-        ids = glyphs;
-        text = QString(glyphs.size(), QLatin1Char(' '));
-        for (const QPointF &a : raw.advancesForGlyphIndexes(ids))
-            steps.append(a.x());
+    for (const quint32 g : glyphs)
+        text.append(QChar(char16_t(g)));
+    text = options & 1 ? symbolCharacters(symbolSetOf(font.family), text) : charactersOfGlyphNumbers(font.family, text);
+    if (text.size() != glyphs.size() || text.trimmed().isEmpty()) {
+        unsupportedRecord();
+        return;
     }
+    QList<quint32> ids;
+    const QList<qreal> steps = measureText(raw, qfont, text, ids);
     QPolygonF placed = positions;
     if (options & 4) { // realized advance: the first position, then the font's advances
         for (qsizetype i = 1; i < placed.size(); ++i)

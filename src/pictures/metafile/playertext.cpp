@@ -128,11 +128,11 @@ void MetafilePlayer::textOut(const TextOutput &output)
     const GdiFont &font = m_state.font;
     QFont qfont;
     const QRawFont raw = rawFontFor(font, qfont);
-    // Glyph numbers name glyphs of the file's font. The Liberation families
-    // keep the glyph order of the fonts they stand in for; in any other
-    // font the numbers would draw other letters.
+    // Glyph numbers name glyphs of the file's font: drawn as the characters
+    // they are known to stand for, left out where none is known.
     const bool glyphIndices = output.options & EtoGlyphIndex;
-    if (glyphIndices && !raw.familyName().startsWith(QLatin1String("Liberation"))) {
+    const QString numbered = glyphIndices ? charactersOfGlyphNumbers(font.faceName, output.text) : QString();
+    if (glyphIndices && numbered.trimmed().isEmpty()) {
         unsupportedRecord();
         return;
     }
@@ -155,7 +155,7 @@ void MetafilePlayer::textOut(const TextOutput &output)
     TextRun run;
     // A symbol font's codes are the pictures they stand for.
     const SymbolSet symbols = glyphIndices ? SymbolSet::None : symbolSetOf(font.faceName);
-    run.text = symbolCharacters(symbols, output.text);
+    run.text = glyphIndices ? numbered : symbolCharacters(symbols, output.text);
     const QList<qreal> dx = advancesForUnits(output.text, run.text, output.dx);
     const QList<qreal> dy = advancesForUnits(output.text, run.text, output.dy);
     run.font = qfont;
@@ -165,25 +165,9 @@ void MetafilePlayer::textOut(const TextOutput &output)
     run.underline = font.underline;
     run.strikeOut = font.strikeOut;
     const qsizetype count = run.text.size();
-    QList<qreal> advances;
-    if (glyphIndices) {
-        // Numbers past the font's glyph count draw nothing.
-        const QByteArray maxp = raw.fontTable("maxp");
-        const quint32 glyphCount = maxp.size() >= 6 ? qFromBigEndian<quint16>(maxp.constData() + 4) : 0;
-        run.glyphs.resize(count);
-        for (qsizetype i = 0; i < count; ++i) {
-            const quint32 glyph = run.text.at(i).unicode();
-            run.glyphs[i] = glyph < glyphCount ? glyph : 0;
-            if (run.glyphs[i] == 0)
-                run.text[i] = QLatin1Char(' ');
-        }
-        for (const QPointF &own : raw.advancesForGlyphIndexes(run.glyphs))
-            advances.append(own.x());
-    } else {
-        advances = measureText(raw, qfont, run.text, run.glyphs);
-        if (symbols == SymbolSet::Symbol)
-            symbolLookAlikes(run.text, run.glyphs);
-    }
+    const QList<qreal> advances = measureText(raw, qfont, run.text, run.glyphs);
+    if (symbols == SymbolSet::Symbol)
+        symbolLookAlikes(run.text, run.glyphs);
 
     if (font.width != 0) {
         const qreal average = QFontMetricsF(qfont).averageCharWidth() * unit;

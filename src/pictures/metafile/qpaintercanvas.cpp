@@ -129,6 +129,9 @@ QBrush QPainterCanvas::qbrush(const CanvasBrush &brush) const
                                                                         : static_cast<QGradient &>(radial);
         gradient.setStops(brush.stops);
         gradient.setSpread(brush.spread);
+        // Each channel on its own, alpha apart, as GDI+ blends: a gradient
+        // from translucent red to blue passes through purple, not blue.
+        gradient.setInterpolationMode(QGradient::ComponentInterpolation);
         result = QBrush(gradient);
         result.setTransform(brush.transform);
         break;
@@ -142,6 +145,20 @@ QBrush QPainterCanvas::qbrush(const CanvasBrush &brush) const
     return result;
 }
 
+// A rectangle of a pixel or more with its edges moved to whole output
+// pixels, as GDI fills: rectangles that meet then tile without the seam
+// that two half-covered edge pixels leave, where the colour beneath shows
+// through. Smaller ones keep their fractions, so that a picture made of
+// single pixels and drawn smaller keeps its mean colours.
+QRectF QPainterCanvas::onWholePixels(const QRectF &rect) const
+{
+    const QRectF pixels = m_base.mapRect(rect);
+    if (pixels.width() < 1 || pixels.height() < 1 || m_painter.worldTransform() != m_base)
+        return rect;
+    return m_inverse.mapRect(QRectF(QPointF(std::round(pixels.left()), std::round(pixels.top())),
+                                    QPointF(std::round(pixels.right()), std::round(pixels.bottom()))));
+}
+
 void QPainterCanvas::fillPath(const QPainterPath &path, const CanvasBrush &brush)
 {
     QRectF rect;
@@ -150,7 +167,7 @@ void QPainterCanvas::fillPath(const QPainterPath &path, const CanvasBrush &brush
         // filled without the path rasteriser.
         rect = rect.intersected(deviceArea(CutMargin));
         if (!rect.isEmpty())
-            m_painter.fillRect(rect, brush.colour);
+            m_painter.fillRect(onWholePixels(rect), brush.colour);
         return;
     }
     const QPainterPath visible = visibleFill(path);

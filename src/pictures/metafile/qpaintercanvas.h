@@ -37,6 +37,8 @@ private:
     // Fills a device-unit path that visibleFill has already cut.
     void fillVisible(const QPainterPath &path, const QBrush &brush);
     QBrush qbrush(const CanvasBrush &brush) const;
+    // A device-unit rectangle with its edges on whole target pixels.
+    QRectF onWholePixels(const QRectF &rect) const;
 
     QPainter &m_painter;
     QTransform m_base;     // device units to target pixels
