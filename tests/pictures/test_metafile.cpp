@@ -384,6 +384,41 @@ void TestMetafile::bitmapRowsAndColours()
     QCOMPARE(image.pixel(90, 10), qRgb(255, 255, 255));
 }
 
+// Text comes out the same whatever the units of the file's device: a
+// picture whose whole page is one device pixel, its em a fraction of one,
+// draws its letters as one of a thousand pixels does.
+void TestMetafile::textInTinyDeviceUnits()
+{
+    auto picture = [](int devicePixels) {
+        return EmfBuilder()
+            .add(SetMapMode, {8})
+            .add(SetWindowExtEx, {1000, 1000})
+            .add(SetViewportExtEx, {devicePixels, devicePixels})
+            .add(SetBkMode, {1})
+            .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -400, QStringLiteral("Arial")))
+            .add(SelectObject, {1})
+            .addRaw(ExtTextOutW, textRecordBody(QPoint(100, 200), QStringLiteral("HI"), {}))
+            .finish(QRect(QPoint(0, 0), QPoint(10000, 10000)), QSize(devicePixels, devicePixels));
+    };
+    QImage images[2];
+    for (const int devicePixels : {1000, 1}) {
+        const LoadResult loaded = loadMetafile(picture(devicePixels));
+        QVERIFY(loaded.ok());
+        QImage &image = images[devicePixels == 1];
+        image = QImage(100, 100, QImage::Format_RGB32);
+        static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+    }
+    int inked = 0, differing = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            inked += qGray(images[0].pixel(x, y)) < 128;
+            differing += std::abs(qGray(images[0].pixel(x, y)) - qGray(images[1].pixel(x, y))) > 64;
+        }
+    }
+    QVERIFY2(inked > 200, qPrintable(QString::number(inked)));
+    QVERIFY2(differing < inked / 20, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(inked)));
+}
+
 void TestMetafile::drawnAtEachSize()
 {
     // A black left half: wherever the picture is drawn and at whatever

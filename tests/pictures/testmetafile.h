@@ -74,6 +74,7 @@ private slots:
     void pixels();
     void bitmapRowsAndColours();
     void drawnAtEachSize();
+    void textInTinyDeviceUnits();
     void triangleGradientsAndFloodFills();
     void flattenedPathsAndParallelograms();
     void cancelled();

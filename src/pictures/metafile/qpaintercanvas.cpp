@@ -265,18 +265,27 @@ void QPainterCanvas::drawText(const TextRun &run)
         }
     }
     if (raw.isValid() && !glyphs.isEmpty()) {
-        raw.setPixelSize(run.pixelSize);
+        // The font at the size its em has on the target, the line's units
+        // scaled to match: a file's em may be a tiny or a huge number of
+        // its units, and a glyph rasterised at that size and then scaled
+        // costs time and memory out of all proportion, or loses its shape.
+        const qreal onTarget = std::max(across, down);
+        const qreal k = run.pixelSize / onTarget;
+        const QTransform unit = QTransform::fromScale(k, k);
+        raw.setPixelSize(onTarget);
+        for (QPointF &position : positions)
+            position /= k;
         if (outlines) {
             QPainterPath path;
             for (qsizetype i = 0; i < glyphs.size(); ++i)
                 path.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
-            fillVisible(visibleFill(lineToDevice.map(path)), run.colour);
+            fillVisible(visibleFill((unit * lineToDevice).map(path)), run.colour);
         } else {
             QGlyphRun glyphRun;
             glyphRun.setRawFont(raw);
             glyphRun.setGlyphIndexes(glyphs);
             glyphRun.setPositions(positions);
-            m_painter.setTransform(line);
+            m_painter.setTransform(unit * line);
             m_painter.setPen(run.colour);
             m_painter.drawGlyphRun(QPointF(0, 0), glyphRun);
             m_painter.setTransform(m_base);
