@@ -5,7 +5,7 @@
 // Usage: bench_metafile [corpus folder] [runs]   (default: ../shared/corpus
 // from the current directory, 3 runs; each file's best run counts)
 
-#include "metafilepicture.h"
+#include "metafile/metafilepicture.h"
 #include "placement.h"
 
 #include <QElapsedTimer>

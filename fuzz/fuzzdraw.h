@@ -2,7 +2,7 @@
 
 // What both metafile fuzz targets do with an input.
 
-#include "metafilepicture.h"
+#include "metafile/metafilepicture.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -17,8 +17,8 @@
 // files from their EMF records. --side draws ours with its long side at
 // PIXELS instead of the references' 2000.
 
-#include "metafilepicture.h"
-#include "qpaintercanvas.h"
+#include "metafile/metafilepicture.h"
+#include "metafile/qpaintercanvas.h"
 
 #include <QDir>
 #include <QHash>
