@@ -1,5 +1,7 @@
 #pragma once
 
+#include "littleendian.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QRgb>
@@ -25,17 +27,17 @@ struct BmpFixture
     QByteArray info() const
     {
         QByteArray out;
-        put32(out, headerSize);
-        put32(out, quint32(width));
-        put32(out, quint32(height));
-        put16(out, planes);
-        put16(out, bitCount);
-        put32(out, compression);
-        put32(out, quint32(pixels.size()));
-        put32(out, 2835); // 72 dpi
-        put32(out, 2835);
-        put32(out, colourCount);
-        put32(out, 0);
+        appendLe32(out, headerSize);
+        appendLe32(out, quint32(width));
+        appendLe32(out, quint32(height));
+        appendLe16(out, planes);
+        appendLe16(out, bitCount);
+        appendLe32(out, compression);
+        appendLe32(out, quint32(pixels.size()));
+        appendLe32(out, 2835); // 72 dpi
+        appendLe32(out, 2835);
+        appendLe32(out, colourCount);
+        appendLe32(out, 0);
         for (const QRgb colour : palette) {
             out.append(char(qBlue(colour)));
             out.append(char(qGreen(colour)));
@@ -50,23 +52,9 @@ struct BmpFixture
         const QByteArray dib = info();
         const qint64 offset = bitsOffset >= 0 ? bitsOffset : 14 + dib.size();
         QByteArray out = signature;
-        put32(out, quint32(14 + dib.size() + pixels.size()));
-        put32(out, 0);
-        put32(out, quint32(offset));
+        appendLe32(out, quint32(14 + dib.size() + pixels.size()));
+        appendLe32(out, 0);
+        appendLe32(out, quint32(offset));
         return out + dib + pixels;
-    }
-
-    static void put16(QByteArray &out, quint16 value)
-    {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        out.append(bytes, 2);
-    }
-
-    static void put32(QByteArray &out, quint32 value)
-    {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        out.append(bytes, 4);
     }
 };

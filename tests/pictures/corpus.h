@@ -1,9 +1,13 @@
 #pragma once
 
+#include "picture.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QTest>
 
 #include <initializer_list>
 #include <utility>
@@ -39,3 +43,47 @@ inline QList<std::pair<QString, QString>> corpusRows(std::initializer_list<const
     }
     return rows;
 }
+
+// The columns path and expect, and a row for each file of the formats;
+// false when the corpus is not there (the caller skips).
+inline bool addCorpusRows(std::initializer_list<const char *> formats)
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expect");
+    const auto rows = corpusRows(formats);
+    for (const auto &[path, expect] : rows)
+        QTest::newRow(qPrintable(path)) << path << expect;
+    return !rows.isEmpty();
+}
+
+// What a load of a corpus file must give: SHOW must load, FAIL must fail,
+// DAMAGED may do either, and a failure always says why. Empty when it does
+// what it must, else what went wrong.
+inline QString corpusVerdict(const QString &expect, const LoadResult &result)
+{
+    if (result.ok() && !result.error.isEmpty())
+        return QStringLiteral("a loaded picture carries an error");
+    if (!result.ok() && result.error.isEmpty())
+        return QStringLiteral("a failure without a reason");
+    if (expect == QLatin1String("SHOW") && !result.ok())
+        return QStringLiteral("a file the corpus marks SHOW failed: ") + result.error;
+    if (expect == QLatin1String("FAIL") && result.ok())
+        return QStringLiteral("a file the corpus marks FAIL loaded");
+    return {};
+}
+
+// How many files of each expectation loaded and failed, printed at the end.
+class CorpusTally
+{
+public:
+    void count(const QString &expect, bool loaded) { ++(loaded ? m_counts[expect].first : m_counts[expect].second); }
+    void print(const char *what) const
+    {
+        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
+            qInfo("%s corpus %s: %d loaded, %d failed", what, qPrintable(it.key()), it.value().first,
+                  it.value().second);
+    }
+
+private:
+    QMap<QString, std::pair<int, int>> m_counts;
+};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "littleendian.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QRect>
@@ -10,19 +12,6 @@
 // Builds small metafiles record by record, for tests that need one exact
 // sequence of records.
 
-inline void appendLe32(QByteArray &out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
-}
-
-inline void appendLe16(QByteArray &out, quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 2);
-}
 
 // An enhanced metafile: a header for a reference device of devicePixels on
 // deviceMm millimetres and a frame in 0.01 mm, then the records, then EOF.

@@ -14,21 +14,13 @@
 
 void TestMetafile::cleanupTestCase()
 {
-    for (auto it = m_corpusOutcomes.cbegin(); it != m_corpusOutcomes.cend(); ++it)
-        qInfo("metafile corpus %s: %d loaded, %d failed", qPrintable(it.key()), it.value().first,
-              it.value().second);
+    m_corpus.print("metafile");
 }
 
 void TestMetafile::corpus_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("expect");
-
-    const auto rows = corpusRows({"metafile"});
-    if (rows.isEmpty())
+    if (!addCorpusRows({"metafile"}))
         QSKIP("the shared corpus has no INVENTORY.tsv");
-    for (const auto &[path, expect] : rows)
-        QTest::newRow(qPrintable(path)) << path << expect;
 }
 
 // SHOW must load and draw, FAIL must fail, DAMAGED may do either; nothing
@@ -40,22 +32,16 @@ void TestMetafile::corpus()
     QFETCH(QString, expect);
 
     const LoadResult result = loadPictureFile(corpusPath(path));
-    auto &outcome = m_corpusOutcomes[expect];
-    ++(result.ok() ? outcome.first : outcome.second);
-
+    m_corpus.count(expect, result.ok());
     if (result.ok()) {
         QVERIFY(!result.picture->naturalSize().isEmpty());
         QImage screen(1920, 1080, QImage::Format_RGB32);
         screen.fill(Qt::black);
         QPainter painter(&screen);
         result.picture->draw(painter, screen.rect());
-    } else {
-        QVERIFY(!result.error.isEmpty());
     }
-    if (expect == QLatin1String("SHOW"))
-        QVERIFY2(result.ok(), qPrintable(result.error));
-    else if (expect == QLatin1String("FAIL"))
-        QVERIFY2(!result.ok(), "a file the corpus marks FAIL loaded");
+    const QString verdict = corpusVerdict(expect, result);
+    QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
 }
 
 void TestMetafile::loadingRules_data()

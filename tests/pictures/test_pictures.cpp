@@ -15,9 +15,7 @@
 
 void TestPictures::cleanupTestCase()
 {
-    for (auto it = m_corpusOutcomes.cbegin(); it != m_corpusOutcomes.cend(); ++it)
-        qInfo("corpus %s: %d loaded, %d failed", qPrintable(it.key()), it.value().first,
-              it.value().second);
+    m_corpus.print("picture");
 }
 
 void TestPictures::kindForName_data()
@@ -152,14 +150,8 @@ void TestPictures::fileNames()
 
 void TestPictures::corpus_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("expect");
-
-    const auto rows = corpusRows({"jpeg", "bmp"});
-    if (rows.isEmpty())
+    if (!addCorpusRows({"jpeg", "bmp"}))
         QSKIP("the shared corpus has no INVENTORY.tsv");
-    for (const auto &[path, expect] : rows)
-        QTest::newRow(qPrintable(path)) << path << expect;
 }
 
 // SHOW must load, FAIL must fail, DAMAGED may do either but must not crash
@@ -171,24 +163,16 @@ void TestPictures::corpus()
     QFETCH(QString, expect);
 
     const LoadResult result = loadPictureFile(corpusPath(path));
-    auto &outcome = m_corpusOutcomes[expect];
-    ++(result.ok() ? outcome.first : outcome.second);
-
+    m_corpus.count(expect, result.ok());
     if (result.ok()) {
         QVERIFY(!result.picture->naturalSize().isEmpty());
         QImage canvas(80, 60, QImage::Format_RGB32);
         QPainter painter(&canvas);
         result.picture->draw(painter, QRect(0, 0, 80, 60));
         result.picture->draw(painter, QRect(10, 10, 3, 2));
-        QVERIFY(result.error.isEmpty());
-    } else {
-        QVERIFY(!result.error.isEmpty());
     }
-
-    if (expect == QLatin1String("SHOW"))
-        QVERIFY2(result.ok(), qPrintable(result.error));
-    else if (expect == QLatin1String("FAIL"))
-        QVERIFY2(!result.ok(), "a file the corpus marks FAIL loaded");
+    const QString verdict = corpusVerdict(expect, result);
+    QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
 }
 
 void TestPictures::drawStretchesIntoTarget()

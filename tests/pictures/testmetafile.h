@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corpus.h"
 #include "emfreader.h"
 #include "metafilebuilder.h"
 #include "metafileplayer.h"
@@ -80,7 +81,7 @@ private slots:
     void cancelled();
 
 private:
-    QMap<QString, QPair<int, int>> m_corpusOutcomes;
+    CorpusTally m_corpus;
 };
 
 

@@ -61,7 +61,6 @@ private slots:
     void drawStretchesIntoTarget();
 
 private:
-    // expectation -> {loaded, failed}, printed at the end
-    QMap<QString, QPair<int, int>> m_corpusOutcomes;
+    CorpusTally m_corpus;
 };
 

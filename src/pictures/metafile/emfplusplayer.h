@@ -3,8 +3,14 @@
 #include "emfplusobjects.h"
 #include "emfplusstate.h"
 #include "gdicanvas.h"
+#include "gdiobjects.h"
 
+#include <QFont>
 #include <QPolygonF>
+#include <QRawFont>
+#include <QTransform>
+
+#include <optional>
 
 class MetafilePlayer;
 class RecordData;
@@ -89,6 +95,26 @@ public:
                           const EmfPlusBrush &brush, quint32 options, const QTransform &transform);
 
 private:
+    // A text record's font measured on the device: the world-to-device map,
+    // the scales along and across the baseline, the em in world units and in
+    // device pixels, the GDI font and the fonts drawn with, and how many
+    // world units a pixel of the reference font is.
+    struct TextSetup
+    {
+        QTransform device;
+        qreal alongX = 0;
+        qreal alongY = 0;
+        qreal em = 0;
+        qreal emDevice = 0;
+        GdiFont gdi;
+        QFont font;
+        QRawFont raw;
+        qreal reference = 100;
+        qreal k = 0;
+    };
+    // Nothing when the text is too small or too tall to be drawn.
+    std::optional<TextSetup> textSetup(const EmfPlusFont &font);
+
     bool prepare();
     CanvasBrush canvasBrush(const EmfPlusBrush &brush, const QTransform &toDevice) const;
     // A length in unit (a font's size, a pen's width) as world units.

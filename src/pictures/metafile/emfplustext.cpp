@@ -47,23 +47,33 @@ QString withoutHotkeys(const QString &text)
 
 } // namespace
 
+std::optional<EmfPlusPlayer::TextSetup> EmfPlusPlayer::textSetup(const EmfPlusFont &font)
+{
+    TextSetup setup;
+    setup.device = toDevice();
+    setup.alongX = std::hypot(setup.device.m11(), setup.device.m12());
+    setup.alongY = std::hypot(setup.device.m21(), setup.device.m22());
+    setup.em = worldLength(font.emSize, font.unit);
+    setup.emDevice = setup.em * setup.alongY;
+    if (!(setup.emDevice > 0) || !(setup.alongX > 0)
+        || setup.emDevice > m_host.document().frame.height() * MaxTextHeightPerPictureHeight)
+        return std::nullopt;
+    setup.gdi = gdiFont(font);
+    setup.raw = m_host.rawFontFor(setup.gdi, setup.font);
+    setup.reference = setup.font.pixelSize() > 0 ? setup.font.pixelSize() : 100;
+    setup.k = setup.em / setup.reference; // world units a pixel of the reference font
+    return setup;
+}
+
 void EmfPlusPlayer::drawString(const QString &text, const EmfPlusFont &font, const EmfPlusBrush &brush,
                                const QRectF &layout, const EmfPlusStringFormat *format)
 {
     if (text.isEmpty() || !prepare() || !m_host.takeCharacters(text.size()))
         return;
-    const QTransform device = toDevice();
-    const qreal alongX = std::hypot(device.m11(), device.m12()), alongY = std::hypot(device.m21(), device.m22());
-    const qreal em = worldLength(font.emSize, font.unit);
-    const qreal emDevice = em * alongY;
-    if (!(emDevice > 0) || !(alongX > 0)
-        || emDevice > m_host.document().frame.height() * MaxTextHeightPerPictureHeight)
+    const std::optional<TextSetup> setup = textSetup(font);
+    if (!setup)
         return;
-    const GdiFont gdi = gdiFont(font);
-    QFont qfont;
-    const QRawFont raw = m_host.rawFontFor(gdi, qfont);
-    const qreal reference = qfont.pixelSize() > 0 ? qfont.pixelSize() : 100;
-    const qreal k = em / reference; // world units a pixel of the reference font
+    const auto &[device, alongX, alongY, em, emDevice, gdi, qfont, raw, reference, k] = *setup;
     const EmfPlusStringFormat defaults;
     const EmfPlusStringFormat &f = format ? *format : defaults;
 
@@ -153,18 +163,10 @@ void EmfPlusPlayer::drawDriverString(const QList<quint32> &glyphs, const QPolygo
     Q_UNUSED(transform);
     if (glyphs.isEmpty() || positions.size() != glyphs.size() || !prepare() || !m_host.takeCharacters(glyphs.size()))
         return;
-    const QTransform device = toDevice();
-    const qreal alongX = std::hypot(device.m11(), device.m12()), alongY = std::hypot(device.m21(), device.m22());
-    const qreal em = worldLength(font.emSize, font.unit);
-    const qreal emDevice = em * alongY;
-    if (!(emDevice > 0) || !(alongX > 0)
-        || emDevice > m_host.document().frame.height() * MaxTextHeightPerPictureHeight)
+    const std::optional<TextSetup> setup = textSetup(font);
+    if (!setup)
         return;
-    const GdiFont gdi = gdiFont(font);
-    QFont qfont;
-    const QRawFont raw = m_host.rawFontFor(gdi, qfont);
-    const qreal reference = qfont.pixelSize() > 0 ? qfont.pixelSize() : 100;
-    const qreal k = em / reference;
+    const auto &[device, alongX, alongY, em, emDevice, gdi, qfont, raw, reference, k] = *setup;
 
     // Characters to look up, or glyph numbers of the file's font, drawn as
     // the characters they are known to stand for.
