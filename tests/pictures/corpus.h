@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture.h"
+#include "pictureloader.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -87,3 +88,22 @@ public:
 private:
     QMap<QString, std::pair<int, int>> m_counts;
 };
+
+// The test function of a corpus table: loads the row's file, counts it,
+// hands a picture that loads to draw (as the slideshow would show it), and
+// checks what the load gave against what the corpus says it must.
+template <typename Draw>
+void checkCorpusRow(CorpusTally &tally, Draw draw)
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expect);
+
+    const LoadResult result = loadPictureFile(corpusPath(path));
+    tally.count(expect, result.ok());
+    if (result.ok()) {
+        QVERIFY(!result.picture->naturalSize().isEmpty());
+        draw(*result.picture);
+    }
+    const QString verdict = corpusVerdict(expect, result);
+    QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
+}

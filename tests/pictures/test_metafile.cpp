@@ -28,20 +28,12 @@ void TestMetafile::corpus_data()
 // full screen, as the slideshow would.
 void TestMetafile::corpus()
 {
-    QFETCH(QString, path);
-    QFETCH(QString, expect);
-
-    const LoadResult result = loadPictureFile(corpusPath(path));
-    m_corpus.count(expect, result.ok());
-    if (result.ok()) {
-        QVERIFY(!result.picture->naturalSize().isEmpty());
+    checkCorpusRow(m_corpus, [](const Picture &picture) {
         QImage screen(1920, 1080, QImage::Format_RGB32);
         screen.fill(Qt::black);
         QPainter painter(&screen);
-        result.picture->draw(painter, screen.rect());
-    }
-    const QString verdict = corpusVerdict(expect, result);
-    QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
+        picture.draw(painter, screen.rect());
+    });
 }
 
 void TestMetafile::loadingRules_data()

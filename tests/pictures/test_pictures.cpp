@@ -159,20 +159,12 @@ void TestPictures::corpus_data()
 // also drawn, scaled down and up.
 void TestPictures::corpus()
 {
-    QFETCH(QString, path);
-    QFETCH(QString, expect);
-
-    const LoadResult result = loadPictureFile(corpusPath(path));
-    m_corpus.count(expect, result.ok());
-    if (result.ok()) {
-        QVERIFY(!result.picture->naturalSize().isEmpty());
+    checkCorpusRow(m_corpus, [](const Picture &picture) {
         QImage canvas(80, 60, QImage::Format_RGB32);
         QPainter painter(&canvas);
-        result.picture->draw(painter, QRect(0, 0, 80, 60));
-        result.picture->draw(painter, QRect(10, 10, 3, 2));
-    }
-    const QString verdict = corpusVerdict(expect, result);
-    QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
+        picture.draw(painter, QRect(0, 0, 80, 60));
+        picture.draw(painter, QRect(10, 10, 3, 2));
+    });
 }
 
 void TestPictures::drawStretchesIntoTarget()

@@ -111,6 +111,10 @@ private:
         QRawFont raw;
         qreal reference = 100;
         qreal k = 0;
+
+        // A run of this font in colour: size, slant and decorations set,
+        // its text, glyphs and place left to the caller.
+        TextRun run(const QColor &colour) const;
     };
     // Nothing when the text is too small or too tall to be drawn.
     std::optional<TextSetup> textSetup(const EmfPlusFont &font);

@@ -65,6 +65,21 @@ std::optional<EmfPlusPlayer::TextSetup> EmfPlusPlayer::textSetup(const EmfPlusFo
     return setup;
 }
 
+TextRun EmfPlusPlayer::TextSetup::run(const QColor &colour) const
+{
+    const QPointF baselineDirection = device.map(QPointF(1, 0)) - device.map(QPointF(0, 0));
+    TextRun run;
+    run.font = font;
+    run.rawFont = raw;
+    run.pixelSize = emDevice;
+    run.xScale = alongX / alongY;
+    run.angle = -std::atan2(baselineDirection.y(), baselineDirection.x()) * 180 / M_PI;
+    run.colour = colour;
+    run.underline = gdi.underline;
+    run.strikeOut = gdi.strikeOut;
+    return run;
+}
+
 void EmfPlusPlayer::drawString(const QString &text, const EmfPlusFont &font, const EmfPlusBrush &brush,
                                const QRectF &layout, const EmfPlusStringFormat *format)
 {
@@ -120,17 +135,14 @@ void EmfPlusPlayer::drawString(const QString &text, const EmfPlusFont &font, con
         m_state.clipSerial = m_host.newClipSerial();
         prepare();
     }
-    const QPointF baselineDirection = device.map(QPointF(1, 0)) - device.map(QPointF(0, 0));
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QString part = shown.mid(lines[n].first, lines[n].second);
         while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
             part.chop(1);
         if (part.isEmpty())
             continue;
-        TextRun run;
+        TextRun run = setup->run(brush.colour);
         run.text = part;
-        run.font = qfont;
-        run.rawFont = raw;
         const QList<qreal> steps = measureText(raw, qfont, part, run.glyphs);
         if (symbolSetOf(font.family) == SymbolSet::Symbol)
             symbolLookAlikes(run.text, run.glyphs);
@@ -145,12 +157,6 @@ void EmfPlusPlayer::drawString(const QString &text, const EmfPlusFont &font, con
         const qreal x = layout.left() + (sized ? lead : 0)
                         + (alignment == 1 ? (room - lineWidth) / 2 : alignment == 2 ? room - lineWidth : 0);
         run.origin = device.map(QPointF(x, top + n * spacing + ascent));
-        run.pixelSize = emDevice;
-        run.xScale = alongX / alongY;
-        run.angle = -std::atan2(baselineDirection.y(), baselineDirection.x()) * 180 / M_PI;
-        run.colour = brush.colour;
-        run.underline = gdi.underline;
-        run.strikeOut = gdi.strikeOut;
         m_host.canvas().drawText(run);
     }
     m_state.clip = savedClip;
@@ -187,12 +193,11 @@ void EmfPlusPlayer::drawDriverString(const QList<quint32> &glyphs, const QPolygo
     }
 
     // One run a stretch of glyphs on one baseline.
-    const QPointF baselineDirection = device.map(QPointF(1, 0)) - device.map(QPointF(0, 0));
     for (qsizetype from = 0; from < placed.size();) {
         qsizetype to = from + 1;
         while (to < placed.size() && placed[to].y() == placed[from].y())
             ++to;
-        TextRun run;
+        TextRun run = setup->run(brush.colour);
         run.text = text.mid(from, to - from);
         run.glyphs = ids.mid(from, to - from);
         if (!(options & 1))
@@ -200,15 +205,7 @@ void EmfPlusPlayer::drawDriverString(const QList<quint32> &glyphs, const QPolygo
         for (qsizetype i = from; i < to; ++i)
             run.positions.append((placed[i].x() - placed[from].x()) * alongX);
         run.width = run.positions.last() + steps.value(to - 1) * k * alongX;
-        run.font = qfont;
-        run.rawFont = raw;
         run.origin = device.map(placed[from]);
-        run.pixelSize = emDevice;
-        run.xScale = alongX / alongY;
-        run.angle = -std::atan2(baselineDirection.y(), baselineDirection.x()) * 180 / M_PI;
-        run.colour = brush.colour;
-        run.underline = gdi.underline;
-        run.strikeOut = gdi.strikeOut;
         m_host.canvas().drawText(run);
         from = to;
     }
