@@ -42,54 +42,51 @@ public:
         return result;
     }
 
+    // A new call of kind, kept; the caller fills in its fields.
+    CanvasCall &add(CanvasCall::Kind kind)
+    {
+        calls.append(CanvasCall());
+        calls.last().kind = kind;
+        return calls.last();
+    }
+
     void setClip(const ClipRegion &clip) override
     {
-        CanvasCall call;
-        call.kind = CanvasCall::Clip;
+        CanvasCall &call = add(CanvasCall::Clip);
         call.clipNone = clip.isNone();
         call.clipRect = clip.isRect();
         call.bounds = clip.isNone() ? QRectF() : clip.boundingRect();
-        calls.append(call);
     }
     void setCompositionMode(QPainter::CompositionMode mode) override
     {
-        CanvasCall call;
-        call.kind = CanvasCall::Mode;
+        CanvasCall &call = add(CanvasCall::Mode);
         call.mode = mode;
-        calls.append(call);
     }
     void setQuality(bool antialias, bool) override
     {
-        CanvasCall call;
-        call.kind = CanvasCall::Quality;
+        CanvasCall &call = add(CanvasCall::Quality);
         call.antialias = antialias;
-        calls.append(call);
     }
     void fillPath(const QPainterPath &path, const CanvasBrush &brush) override
     {
-        CanvasCall call;
-        call.kind = CanvasCall::Fill;
+        CanvasCall &call = add(CanvasCall::Fill);
         call.bounds = path.boundingRect();
         call.path = path;
         call.colour = brush.colour;
         call.fillRule = path.fillRule();
-        calls.append(call);
     }
     void strokePath(const QPainterPath &path, const CanvasPen &pen) override
     {
-        CanvasCall call;
-        call.kind = CanvasCall::Stroke;
+        CanvasCall &call = add(CanvasCall::Stroke);
         call.bounds = path.boundingRect();
         call.path = path;
         call.colour = pen.colour;
         call.penWidth = pen.width;
         call.dashes = pen.dashes;
-        calls.append(call);
     }
     void drawText(const TextRun &run) override
     {
-        CanvasCall call;
-        call.kind = CanvasCall::Text;
+        CanvasCall &call = add(CanvasCall::Text);
         call.bounds = QRectF(run.origin, QSizeF(run.width, 0));
         call.colour = run.colour;
         call.text = run.text;
@@ -98,21 +95,16 @@ public:
         call.glyphIds = run.glyphs;
         for (qsizetype i = 0; i < run.positions.size(); ++i)
             call.glyphs.append(QPointF(run.positions[i], i < run.rises.size() ? run.rises[i] : 0));
-        calls.append(call);
     }
     void floodFill(const QPointF &point, const QColor &colour, bool, const CanvasBrush &) override
     {
-        CanvasCall call;
-        call.kind = CanvasCall::FloodFill;
+        CanvasCall &call = add(CanvasCall::FloodFill);
         call.bounds = QRectF(point, QSizeF());
         call.colour = colour;
-        calls.append(call);
     }
     void drawImage(const QImage &, const QRectF &, const QRectF &target, const QTransform &toDevice) override
     {
-        CanvasCall call;
-        call.kind = CanvasCall::Image;
+        CanvasCall &call = add(CanvasCall::Image);
         call.bounds = toDevice.mapRect(target.normalized());
-        calls.append(call);
     }
 };

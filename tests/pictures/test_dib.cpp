@@ -217,27 +217,21 @@ void TestPictures::brokenBitmap_data()
             b.height = -INT_MAX;
         });
     row("embedded JPEG", "JPEG or PNG", [](BmpFixture &b) { b.compression = 4; });
-    row("RLE top-down", "top-down", [](BmpFixture &b) {
+    // An 8-bit RLE bitmap of one black colour, and its stream.
+    auto rle8 = [](BmpFixture &b, const QByteArray &stream) {
         b.bitCount = 8;
         b.compression = 1;
+        b.colourCount = 1;
+        b.palette = {qRgb(0, 0, 0)};
+        b.pixels = stream;
+    };
+    row("RLE top-down", "top-down", [&](BmpFixture &b) {
+        rle8(b, b.pixels);
         b.height = -2;
-        b.colourCount = 1;
-        b.palette = {qRgb(0, 0, 0)};
     });
-    row("RLE run past the row", "end of a row", [](BmpFixture &b) {
-        b.bitCount = 8;
-        b.compression = 1;
-        b.colourCount = 1;
-        b.palette = {qRgb(0, 0, 0)};
-        b.pixels = QByteArray("\x03\x00\x00\x01", 4);
-    });
-    row("RLE without end-of-bitmap", "end-of-bitmap", [](BmpFixture &b) {
-        b.bitCount = 8;
-        b.compression = 1;
-        b.colourCount = 1;
-        b.palette = {qRgb(0, 0, 0)};
-        b.pixels = QByteArray("\x02\x00", 2);
-    });
+    row("RLE run past the row", "end of a row",
+        [&](BmpFixture &b) { rle8(b, QByteArray("\x03\x00\x00\x01", 4)); });
+    row("RLE without end-of-bitmap", "end-of-bitmap", [&](BmpFixture &b) { rle8(b, QByteArray("\x02\x00", 2)); });
 }
 
 void TestPictures::brokenBitmap()
