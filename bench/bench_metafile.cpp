@@ -71,8 +71,7 @@ int main(int argc, char **argv)
             if (!loaded.ok())
                 break;
             const QSize natural = loaded.picture->naturalSize();
-            const QRect placed = placePicture(natural.width(), natural.height(), screenSize.width(),
-                                              screenSize.height());
+            const QRect placed = placePicture(natural, screenSize);
             QPainter painter(&screen);
             loaded.picture->draw(painter, placed);
             painter.end();

@@ -154,7 +154,7 @@ QSize runFloor(const QString &path)
 
 QRect fitted(QSize natural)
 {
-    return placePicture(natural.width(), natural.height(), Screen.width(), Screen.height());
+    return placePicture(natural, Screen);
 }
 
 // Ours: what the program does to show a photo in a 1920 x 1080 window.

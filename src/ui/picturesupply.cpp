@@ -25,7 +25,7 @@ Slideshow::Prefetch PictureSupply::prefetch()
         }
         const qreal ratio = m_ratio;
         m_prefetcher.prefetch(path, [frame, ratio](QSize natural) {
-            const QRect place = placePicture(natural.width(), natural.height(), frame.width(), frame.height());
+            const QRect place = placePicture(natural, frame);
             return (QSizeF(place.size()) * ratio).toSize();
         });
     };

@@ -149,7 +149,7 @@ void TestRules::placement()
 {
     QFETCH(QSize, picture);
     QFETCH(QSize, frame);
-    QTEST(placePicture(picture.width(), picture.height(), frame.width(), frame.height()), "expected");
+    QTEST(placePicture(picture, frame), "expected");
 }
 
 // Zero heights make a ratio infinite or undefined; the rule must still give

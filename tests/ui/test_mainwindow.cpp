@@ -145,11 +145,11 @@ void TestMainWindow::resizeRefits()
     Program p({"/d:" + m_dir->path()});
     p.main.resize(900, 700);
     QTRY_COMPARE(p.show.mainPictureRect(),
-                 placePicture(400, 300, p.main.picturePanel()->width(), p.main.picturePanel()->height()));
+                 placePicture(QSize(400, 300), p.main.picturePanel()->size()));
     p.main.resize(300, 250);
     QTRY_VERIFY(p.main.picturePanel()->picturePlace().width() < 400);
     QCOMPARE(p.main.picturePanel()->picturePlace(),
-             placePicture(400, 300, p.main.picturePanel()->width(), p.main.picturePanel()->height()));
+             placePicture(QSize(400, 300), p.main.picturePanel()->size()));
 }
 
 // The status line's text, its script or length, never moves the panel: a
