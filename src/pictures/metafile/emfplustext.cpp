@@ -88,7 +88,10 @@ void EmfPlusPlayer::drawString(const QString &text, const EmfPlusFont &font, con
     const std::optional<TextSetup> setup = textSetup(font);
     if (!setup)
         return;
-    const auto &[device, alongX, alongY, em, emDevice, gdi, qfont, raw, reference, k] = *setup;
+    const QTransform &device = setup->device;
+    const QFont &qfont = setup->font;
+    const QRawFont &raw = setup->raw;
+    const qreal alongX = setup->alongX, em = setup->em, reference = setup->reference, k = setup->k;
     const EmfPlusStringFormat defaults;
     const EmfPlusStringFormat &f = format ? *format : defaults;
 
@@ -172,7 +175,10 @@ void EmfPlusPlayer::drawDriverString(const QList<quint32> &glyphs, const QPolygo
     const std::optional<TextSetup> setup = textSetup(font);
     if (!setup)
         return;
-    const auto &[device, alongX, alongY, em, emDevice, gdi, qfont, raw, reference, k] = *setup;
+    const QTransform &device = setup->device;
+    const QFont &qfont = setup->font;
+    const QRawFont &raw = setup->raw;
+    const qreal alongX = setup->alongX, k = setup->k;
 
     // Characters to look up, or glyph numbers of the file's font, drawn as
     // the characters they are known to stand for.
