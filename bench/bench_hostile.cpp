@@ -268,7 +268,7 @@ int runChild(int argc, char **argv)
     const QString mode = app.arguments().value(2);
     const QString dir = app.arguments().value(3);
     PictureSupply pictures(Screen, 1.0);
-    Slideshow show(pictures.loader(), pictures.prefetch());
+    Slideshow show(pictures);
     ProgramWindows windows(show);
 
     // What the screen shows, painted now: a metafile is drawn at its first

@@ -73,7 +73,7 @@ int main(int argc, char **argv)
             const QSize natural = loaded.picture->naturalSize();
             const QRect placed = placePicture(natural, screenSize);
             QPainter painter(&screen);
-            loaded.picture->draw(painter, placed);
+            drawPrepared(*loaded.picture, painter, placed);
             painter.end();
             best = std::min(best, timer.nsecsElapsed() / 1e6);
         }

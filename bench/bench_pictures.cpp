@@ -164,7 +164,7 @@ bool runOurs(const QString &path, QImage &screen)
     if (!loaded.ok())
         return false;
     QPainter painter(&screen);
-    loaded.picture->draw(painter, fitted(loaded.picture->naturalSize()));
+    drawPrepared(*loaded.picture, painter, fitted(loaded.picture->naturalSize()));
     return true;
 }
 
@@ -263,15 +263,38 @@ struct Ticks
     int prefetched = 0;
 };
 
+// The program's supply, with loading ahead or without.
+class Supply : public PictureSupply
+{
+public:
+    explicit Supply(bool ahead) : PictureSupply(Screen, 1.0), m_ahead(ahead) {}
+    void prefetch(const QString &path, QSize frame) override
+    {
+        if (m_ahead)
+            PictureSupply::prefetch(path, frame);
+    }
+
+private:
+    bool m_ahead;
+};
+
+// The picture the show asked for, once it has arrived on the window's
+// thread.
+void waitForPicture(const Slideshow &show)
+{
+    while (show.awaitingPicture())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Ticks of a playing slideshow over folder, each timed from the tick to the
 // new picture drawn into the window, the worker left to finish in between.
 Ticks measureTicks(const QString &folder, int count, bool prefetch)
 {
-    PictureSupply supply(Screen, 1.0);
-    const Slideshow::Loader alone = [](const QString &path) { return loadPictureFile(path, Screen); };
-    Slideshow show(prefetch ? supply.loader() : alone, prefetch ? supply.prefetch() : Slideshow::Prefetch());
+    Supply supply(prefetch);
+    Slideshow show(supply);
     show.setMainFrameSize(Screen);
     show.FormCreate({QStringLiteral("/d:") + folder}, folder, false, {});
+    waitForPicture(show);
     QImage screen = makeScreen();
     Ticks ticks;
     for (int tick = 0; tick < count; ++tick) {
@@ -279,13 +302,14 @@ Ticks measureTicks(const QString &folder, int count, bool prefetch)
         QElapsedTimer timer;
         timer.start();
         show.TimerShowTimer();
+        waitForPicture(show);
         if (show.mainPicture()) {
             QPainter painter(&screen);
             show.mainPicture()->draw(painter, show.mainPictureRect());
         }
         ticks.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    ticks.prefetched = supply.prefetcher().prefetchedTakes();
+    ticks.prefetched = supply.worker().prefetchedTakes();
     return ticks;
 }
 
@@ -469,7 +493,7 @@ int main(int argc, char **argv)
         const QImage reference = lanczosDownscale(full, place.size());
         {
             QPainter painter(&screen);
-            loaded.picture->draw(painter, place);
+            drawPrepared(*loaded.picture, painter, place);
         }
         const double ours = psnr(screen.copy(place), reference);
         const double qtSmooth = psnr(full.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), reference);

@@ -226,7 +226,7 @@ int main(int argc, char **argv)
         // The program's slideshow and windows, started on the tree as
         // "/s /d:ROOT" starts them.
         PictureSupply pictures(QSize(1920, 1080), 1.0);
-        Slideshow show(pictures.loader(), pictures.prefetch());
+        Slideshow show(pictures);
         ProgramWindows windows(show);
         windows.start({QStringLiteral("/s"), QStringLiteral("/i:60"), QStringLiteral("/d:") + root}, root, false,
                       {QStringLiteral("/")});

@@ -42,8 +42,8 @@ inline void loadAndDraw(const QByteArray &bytes)
         return;
     QImage canvas(160, 120, QImage::Format_RGB32);
     QPainter painter(&canvas);
-    loaded.picture->draw(painter, QRect(0, 0, 40, 30));
-    loaded.picture->draw(painter, QRect(0, 0, 160, 120));
+    drawPrepared(*loaded.picture, painter, QRect(0, 0, 40, 30));
+    drawPrepared(*loaded.picture, painter, QRect(0, 0, 160, 120));
     painter.end();
     // Qt trims its font and glyph caches from timers, as the program's
     // event loop runs them; without, they would only grow from input to

@@ -22,9 +22,10 @@ void Slideshow::Rescan()
     m_dirList.clear();
     m_picList.clear();
     m_scanning = true;
-    // Files may have changed since anything was loaded ahead.
-    if (m_prefetch)
-        m_prefetch(QString(), QSize());
+    // Files may have changed since anything was loaded ahead, and nothing
+    // asked for before is wanted any more.
+    m_awaited.clear();
+    m_pictures.forget();
     m_progressClock.start();
     m_scanClock.start();
 

@@ -5,6 +5,7 @@
 #include "placement.h"
 
 #include <QLocale>
+#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -24,8 +25,8 @@ int indexAfter(int index, int entries, std::optional<std::int32_t> pick = std::n
 
 } // namespace
 
-Slideshow::Slideshow(Loader loader, Prefetch prefetch, QObject *parent)
-    : QObject(parent), m_loader(std::move(loader)), m_prefetch(std::move(prefetch)), m_collator(QLocale())
+Slideshow::Slideshow(PictureSource &pictures, QObject *parent)
+    : QObject(parent), m_pictures(pictures), m_collator(QLocale())
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_timerShow.setInterval(m_interval * 1000);
@@ -121,22 +122,52 @@ void Slideshow::ShowCurrent()
     setFullCaption(m_statusLine);
 
     if (path != m_lastShown) {
-        LoadResult loaded = m_loader(path);
-        if (!loaded.ok()) {
-            setMainPicture(nullptr);
-            setFullPicture(nullptr);
-            setMainMessage(text(TextId::BadImageFile, m_chinese));
-            setFullMessage(m_mainMessage);
-            // The panel no longer holds the previous picture, so going back
-            // to it must read it again.
-            m_lastShown.clear();
-            enableTimer();
-            prefetchNext();
-            return;
-        }
-        setMainPicture(std::move(loaded.picture));
+        // The load is asked for, and the steps after it run when the picture
+        // or its failure arrives; meanwhile the windows show what they
+        // showed, and the timer stays off.
+        m_awaited = path;
+        const quint64 request = ++m_requests;
+        m_pictures.request(path, currentFrame(),
+                           [show = QPointer<Slideshow>(this), request](const QString &loaded, LoadResult result) {
+                               if (show)
+                                   show->pictureArrived(request, loaded, std::move(result));
+                           });
+        return;
     }
+    // Back at the picture on screen: what was asked for is no longer wanted.
+    if (!m_awaited.isEmpty()) {
+        m_awaited.clear();
+        m_pictures.withdraw();
+    }
+    showLoaded(path);
+}
 
+// The rest of ShowCurrent, once the picture it asked for arrives.
+void Slideshow::pictureArrived(quint64 request, const QString &path, LoadResult loaded)
+{
+    // The show has moved on since (another picture, a rescan): nobody
+    // wants this one.
+    if (m_awaited.isEmpty() || request != m_requests)
+        return;
+    m_awaited.clear();
+    if (!loaded.ok()) {
+        setMainPicture(nullptr);
+        setFullPicture(nullptr);
+        setMainMessage(text(TextId::BadImageFile, m_chinese));
+        setFullMessage(m_mainMessage);
+        // The panel no longer holds the previous picture, so going back
+        // to it must read it again.
+        m_lastShown.clear();
+        enableTimer();
+        prefetchNext();
+        return;
+    }
+    setMainPicture(std::move(loaded.picture));
+    showLoaded(path);
+}
+
+void Slideshow::showLoaded(const QString &path)
+{
     setMainMessage(QString());
     setFullMessage(QString());
     if (m_fullScreen) {
@@ -146,8 +177,8 @@ void Slideshow::ShowCurrent()
         FitPicture();
     }
     m_lastShown = path;
-    // The timer was stopped above, so the next picture comes one full
-    // interval after this one appeared.
+    // The timer was stopped when the picture was asked for, so the next
+    // picture comes one full interval after this one appeared.
     enableTimer();
     prefetchNext();
 }
@@ -156,20 +187,40 @@ void Slideshow::ShowCurrent()
 // screen: the one after in order, or after the next random pick.
 void Slideshow::prefetchNext()
 {
-    if (!m_prefetch || m_picList.isEmpty())
+    if (m_picList.isEmpty())
         return;
     if (m_randomOrder && m_playing && !m_drawnAhead)
         m_drawnAhead = m_random.next();
     const int next = indexAfter(m_currentIndex, int(m_picList.size()),
                                 m_randomOrder && m_playing ? m_drawnAhead : std::nullopt);
     if (m_picList[next] != m_lastShown)
-        m_prefetch(m_picList[next], m_fullScreen ? m_fullFrame : m_mainFrame);
+        m_pictures.prefetch(m_picList[next], currentFrame());
 }
 
 // Where a picture goes in a frame; no picture takes no room.
 QRect Slideshow::place(const PicturePtr &picture, QSize frame) const
 {
     return placePicture(picture ? picture->naturalSize() : QSize(0, 0), frame);
+}
+
+// The picture of the window on screen is made ready for its place on a
+// worker; meanwhile the window scales what the picture has.
+void Slideshow::prepareFor(const PicturePtr &picture, const QRect &place)
+{
+    if (!picture || place.isEmpty())
+        return;
+    m_pictures.prepare(picture, place.size(), [show = QPointer<Slideshow>(this), picture] {
+        if (show)
+            show->pictureReady(picture);
+    });
+}
+
+void Slideshow::pictureReady(const PicturePtr &picture)
+{
+    if (picture == m_mainPicture)
+        emit mainPictureChanged();
+    if (picture == m_fullPicture)
+        emit fullPictureChanged();
 }
 
 void Slideshow::FitPicture()
@@ -179,6 +230,8 @@ void Slideshow::FitPicture()
         m_mainPictureRect = place;
         emit mainPictureChanged();
     }
+    if (!m_fullScreen)
+        prepareFor(m_mainPicture, m_mainPictureRect);
     // Placing a picture ends ShowCurrent, which stopped the timer while it
     // loaded: the next picture comes one full interval after this one. A
     // timer already running keeps its period, so resizing the window does
@@ -193,6 +246,7 @@ void Slideshow::ShowPicture()
     m_fullPicture = m_mainPicture;
     m_fullPictureRect = place(m_fullPicture, m_fullFrame);
     emit fullPictureChanged();
+    prepareFor(m_fullPicture, m_fullPictureRect);
     // As in FitPicture.
     enableTimer();
 }
@@ -210,6 +264,8 @@ void Slideshow::setFullFrameSize(QSize size)
     m_fullFrame = size;
     m_fullPictureRect = place(m_fullPicture, m_fullFrame);
     emit fullPictureChanged();
+    if (m_fullScreen)
+        prepareFor(m_fullPicture, m_fullPictureRect);
 }
 
 // --- Playback and navigation -------------------------------------------------
@@ -316,7 +372,10 @@ void Slideshow::setFullScreen(bool on)
     if (!on)
         setFullPicture(nullptr);
     setWindows(!on, on);
-    ShowCurrent();
+    // A scan under way has no playlist yet: its end shows the first
+    // picture in the window of the mode.
+    if (!m_scanning)
+        ShowCurrent();
 }
 
 void Slideshow::leaveFullScreen()
@@ -365,9 +424,13 @@ void Slideshow::switchLanguage()
 
 // --- State helpers ----------------------------------------------------------
 
-// Enabling a running timer leaves its period alone.
+// Enabling a running timer leaves its period alone. While a picture is
+// awaited the timer stays off, whatever places or resizes meanwhile: the
+// next advance comes one full interval after the picture appeared.
 void Slideshow::enableTimer()
 {
+    if (!m_awaited.isEmpty())
+        return;
     if (!m_timerShow.isActive())
         m_timerShow.start();
 }

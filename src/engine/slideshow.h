@@ -2,6 +2,7 @@
 
 #include "interval.h"
 #include "picture.h"
+#include "picturesource.h"
 #include "randomsource.h"
 #include "texts.h"
 
@@ -23,21 +24,18 @@
 // own, capitalised (PicList, CurrentIndex, Rescan, ShowCurrent,
 // TimerShowTimer, ...).
 //
-// Everything runs on the window's thread.
+// Everything runs on the window's thread, which never waits for a picture:
+// the show asks its source for one and goes on, and finishes showing it
+// when it arrives.
 class Slideshow : public QObject
 {
     Q_OBJECT
 
 public:
-    using Loader = std::function<LoadResult(const QString &path)>;
-    // Asks for the picture the slideshow will want next to be loaded ahead,
-    // for a frame of the given size; an empty path drops what was asked.
-    using Prefetch = std::function<void(const QString &path, QSize frame)>;
-
     // What the play controls show.
     enum class PlayState { Playing, Paused };
 
-    explicit Slideshow(Loader loader, Prefetch prefetch = {}, QObject *parent = nullptr);
+    explicit Slideshow(PictureSource &pictures, QObject *parent = nullptr);
     ~Slideshow() override;
 
     // --- Start-up ---------------------------------------------------------
@@ -143,6 +141,9 @@ public:
     bool mainVisible() const { return m_mainVisible; }
     bool fullVisible() const { return m_fullVisible; }
     bool scanning() const { return m_scanning; }
+    // A picture was asked for and has not arrived: the windows still show
+    // what they showed before.
+    bool awaitingPicture() const { return !m_awaited.isEmpty(); }
 
     // --- Rules that depend on what is on screen ---------------------------
     // Subdirectories are switched (and so rescanned) only while the
@@ -179,10 +180,15 @@ signals:
 
 private:
     void ShowPicture();
+    void pictureArrived(quint64 request, const QString &path, LoadResult loaded);
+    void showLoaded(const QString &path);
     void showNoPictures();
     void reportProgress(TextId id, int count, bool force);
     void prefetchNext();
+    QSize currentFrame() const { return m_fullScreen ? m_fullFrame : m_mainFrame; }
     QRect place(const PicturePtr &picture, QSize frame) const;
+    void prepareFor(const PicturePtr &picture, const QRect &place);
+    void pictureReady(const PicturePtr &picture);
 
     void enableTimer();
     void disableTimer();
@@ -207,8 +213,12 @@ private:
     void addDirItem(const QString &directory);
     void historyUpdate();
 
-    Loader m_loader;
-    Prefetch m_prefetch;
+    PictureSource &m_pictures;
+    // The path of the picture asked for and not yet arrived (empty when
+    // none is awaited), and the number of that request: a picture that
+    // arrives for an older one is dropped, whatever its path.
+    QString m_awaited;
+    quint64 m_requests = 0;
     QCollator m_collator;
     RandomSource m_random;
     // The next random pick, drawn ahead so that its picture can be loaded

@@ -13,8 +13,11 @@ class QRect;
 // A loaded picture: it knows its natural size (what the placement rule works
 // with) and draws itself into any rectangle. A raster picture may hold fewer
 // pixels than its natural size; a vector picture is played at the size asked.
-// Pictures are immutable once loaded except for caches of drawn results, so
-// one instance can be shared by both windows.
+// Pictures are immutable once loaded except for what they prepare to be
+// drawn, so one instance can be shared by both windows and a worker.
+//
+// The work a picture costs is done by prepare, on a worker; draw, on the
+// window's thread, only puts down what was prepared.
 class Picture
 {
 public:
@@ -23,17 +26,27 @@ public:
     virtual QSize naturalSize() const = 0;
 
     // Draws the whole picture stretched into target (logical coordinates of
-    // the painter). Called on the window's thread only.
+    // the painter). Never decodes and never plays: where nothing was
+    // prepared for the target's size, the nearest prepared raster is scaled
+    // into it (or nothing is drawn), until a preparation for that size is
+    // done.
     virtual void draw(QPainter &painter, const QRect &target) const = 0;
 
     // Gets ready to be drawn at devicePixels (the target's size in device
-    // pixels), so that the first draw at that size costs only the blit. May
-    // run on another thread, before the picture is handed to the window; a
+    // pixels), so that a draw at that size costs only the blit. Runs on a
+    // worker, one preparation at a time, while the window may draw; a
     // cancelled preparation leaves the picture as it was.
     virtual void prepare(QSize devicePixels, const CancelFlag &cancel) const
     {
         Q_UNUSED(devicePixels);
         Q_UNUSED(cancel);
+    }
+
+    // Whether a draw at devicePixels costs only the blit.
+    virtual bool preparedFor(QSize devicePixels) const
+    {
+        Q_UNUSED(devicePixels);
+        return true;
     }
 };
 
@@ -50,3 +63,8 @@ struct LoadResult
     bool ok() const { return picture != nullptr; }
     static LoadResult failure(const QString &why) { return {nullptr, why}; }
 };
+
+// Prepares picture for target on the painter's device, then draws it: the
+// program's two steps on two threads, taken at once, for the tools and
+// tests that draw what the program would show.
+void drawPrepared(const Picture &picture, QPainter &painter, const QRect &target);

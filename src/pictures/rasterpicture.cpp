@@ -2,7 +2,6 @@
 
 #include "heldsize.h"
 
-#include <QPaintDevice>
 #include <QPainter>
 
 namespace {
@@ -28,38 +27,82 @@ RasterPicture::RasterPicture(QImage image, QSize natural, Reload reload)
 {
 }
 
-void RasterPicture::reloadFinerFor(QSize devicePixels, const CancelFlag &cancel) const
+QSize RasterPicture::heldSize() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_image.size();
+}
+
+// Under the lock.
+bool RasterPicture::holdsEnoughFor(QSize devicePixels) const
 {
     const QSize need = sizeToHold(m_natural, devicePixels);
-    if (!m_reload || (m_image.width() >= need.width() && m_image.height() >= need.height()))
-        return;
+    return !m_reload || (m_image.width() >= need.width() && m_image.height() >= need.height());
+}
+
+void RasterPicture::reloadFinerFor(QSize devicePixels, const CancelFlag &cancel) const
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (holdsEnoughFor(devicePixels))
+            return;
+    }
     ScaledDecodeResult finer = m_reload(devicePixels, cancel);
     // A file that changed or went away since keeps the pixels we have.
-    if (finer.ok() && finer.naturalSize == m_natural && finer.image.width() > m_image.width()) {
-        m_image = forPainting(std::move(finer.image));
+    if (!finer.ok() || finer.naturalSize != m_natural || cancel.cancelled())
+        return;
+    QImage image = forPainting(std::move(finer.image));
+    const std::lock_guard lock(m_mutex);
+    if (image.width() > m_image.width()) {
+        m_image = std::move(image);
         m_scaled.clear();
     }
 }
 
-const QImage &RasterPicture::scaledTo(QSize devicePixels, const CancelFlag &cancel) const
-{
-    reloadFinerFor(devicePixels, cancel);
-    return m_scaled.scaled(m_image, devicePixels);
-}
-
 void RasterPicture::prepare(QSize devicePixels, const CancelFlag &cancel) const
 {
-    if (!m_image.isNull() && !devicePixels.isEmpty())
-        scaledTo(devicePixels, cancel);
+    if (devicePixels.isEmpty())
+        return;
+    reloadFinerFor(devicePixels, cancel);
+    QImage source;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_image.isNull() || m_image.size() == devicePixels || !m_scaled.find(devicePixels).isNull())
+            return;
+        source = m_image;
+    }
+    if (cancel.cancelled())
+        return;
+    QImage scaled = smoothlyScaled(source, devicePixels);
+    const std::lock_guard lock(m_mutex);
+    // Kept only while it is a scale of the pixels held.
+    if (m_image.cacheKey() == source.cacheKey() && !scaled.isNull())
+        m_scaled.keep(std::move(scaled));
+}
+
+bool RasterPicture::preparedFor(QSize devicePixels) const
+{
+    if (devicePixels.isEmpty())
+        return true;
+    const std::lock_guard lock(m_mutex);
+    return m_image.isNull()
+        || (holdsEnoughFor(devicePixels)
+            && (m_image.size() == devicePixels || !m_scaled.find(devicePixels).isNull()));
 }
 
 void RasterPicture::draw(QPainter &painter, const QRect &target) const
 {
-    if (m_image.isNull() || target.isEmpty())
+    if (target.isEmpty())
         return;
-
-    // Scale to the device's pixels, not the logical ones, so the picture is
+    // Scaled to the device's pixels, not the logical ones, so the picture is
     // as sharp on a HiDPI screen as the file allows.
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    painter.drawImage(target, scaledTo((QSizeF(target.size()) * ratio).toSize(), CancelFlag::never()));
+    const QSize pixels = devicePixels(painter, target);
+    QImage image;
+    {
+        const std::lock_guard lock(m_mutex);
+        image = m_scaled.find(pixels);
+        if (image.isNull())
+            image = m_image;
+    }
+    drawStretched(painter, target, image);
 }

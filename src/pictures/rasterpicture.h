@@ -7,13 +7,14 @@
 #include <QImage>
 
 #include <functional>
+#include <mutex>
 
 // A picture held as pixels, drawn smoothly scaled; the scaled results are
 // kept for the last two sizes, so repainting costs only the blit.
 //
 // A picture read from a file holds only as many pixels as the largest frame
 // it was loaded for needs, and reads its file again, finer, if a larger
-// frame ever asks for more.
+// frame ever asks for more (in prepare, on a worker).
 class RasterPicture : public Picture
 {
 public:
@@ -27,19 +28,20 @@ public:
     QSize naturalSize() const override { return m_natural; }
     void draw(QPainter &painter, const QRect &target) const override;
     void prepare(QSize devicePixels, const CancelFlag &cancel) const override;
+    bool preparedFor(QSize devicePixels) const override;
 
     // What is held, for tests and benchmarks.
-    QSize heldSize() const { return m_image.size(); }
+    QSize heldSize() const;
 
 private:
-    const QImage &scaledTo(QSize devicePixels, const CancelFlag &cancel) const;
+    bool holdsEnoughFor(QSize devicePixels) const;
     void reloadFinerFor(QSize devicePixels, const CancelFlag &cancel) const;
 
     QSize m_natural;
     Reload m_reload;
-    // The pixels and the cache change only what a draw costs, not what it
-    // shows; they are touched by one thread at a time (a prefetch worker,
-    // then the window).
+    // The pixels and their scales change only what a draw costs, not what
+    // it shows: a worker prepares them while the window draws.
+    mutable std::mutex m_mutex;
     mutable QImage m_image;
     mutable ScaledCache m_scaled;
 };

@@ -16,6 +16,8 @@
 #include <QSettings>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -39,6 +41,16 @@ QString workingDirectory()
     return QDir::currentPath();
 }
 
+// The program has nothing to save and writes nothing: it ends at once,
+// without waiting for a worker that is decoding or drawing (neither can be
+// stopped in the middle of a library call) and without tearing down what
+// the system takes back anyway.
+[[noreturn]] void endProgramNow(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -57,10 +69,11 @@ int main(int argc, char *argv[])
     for (const QScreen *screen : QGuiApplication::screens())
         largestScreen = largestScreen.expandedTo(screen->size() * screen->devicePixelRatio());
     PictureSupply pictures(largestScreen, app.devicePixelRatio());
-    Slideshow show(pictures.loader(), pictures.prefetch());
+    Slideshow show(pictures);
     ProgramWindows windows(show);
+    windows.setProgramEnd([] { endProgramNow(0); });
     // Qt has taken its own options out of argv by now.
     windows.start(programArguments(argc, argv), workingDirectory(), isChineseOfChina(userLocaleName()),
                   mountedRoots());
-    return app.exec();
+    endProgramNow(app.exec());
 }

@@ -268,5 +268,5 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
     // Closing the main window ends the program, also while the full-screen
     // window is the one on screen.
-    QApplication::quit();
+    emit closeRequested();
 }

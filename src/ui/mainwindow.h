@@ -47,6 +47,10 @@ public:
     // program's KeyUpFilter decides which releases count).
     void FormKeyUp(int key);
 
+signals:
+    // The window was closed (Bye, its close box): the program ends.
+    void closeRequested();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -12,10 +12,10 @@ PicturePanel::PicturePanel(bool bevel, int messagePixelSize, QWidget *parent)
     setFont(font);
 }
 
+// Also for the same picture at the same place: it may have been prepared
+// for its place since it was last drawn.
 void PicturePanel::setPicture(PicturePtr picture, const QRect &place)
 {
-    if (picture == m_picture && place == m_place)
-        return;
     m_picture = std::move(picture);
     m_place = place;
     update();

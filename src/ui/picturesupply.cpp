@@ -5,28 +5,45 @@
 
 PictureSupply::PictureSupply(QSize largestFrame, qreal ratio)
     : m_ratio(ratio),
-      m_prefetcher([largestFrame](const QString &path, const CancelFlag &cancel) {
+      m_worker([largestFrame](const QString &path, const CancelFlag &cancel) {
           return loadPictureFile(path, largestFrame, cancel);
       })
 {
 }
 
-Slideshow::Loader PictureSupply::loader()
+PictureWorker::Fit PictureSupply::fitInto(QSize frame) const
 {
-    return [this](const QString &path) { return m_prefetcher.take(path); };
+    if (frame.isEmpty())
+        return {};
+    const qreal ratio = m_ratio;
+    return [frame, ratio](QSize natural) { return (QSizeF(placePicture(natural, frame).size()) * ratio).toSize(); };
 }
 
-Slideshow::Prefetch PictureSupply::prefetch()
+void PictureSupply::request(const QString &path, QSize frame, Arrival arrival)
 {
-    return [this](const QString &path, QSize frame) {
-        if (path.isEmpty()) {
-            m_prefetcher.drop();
-            return;
-        }
-        const qreal ratio = m_ratio;
-        m_prefetcher.prefetch(path, [frame, ratio](QSize natural) {
-            const QRect place = placePicture(natural, frame);
-            return (QSizeF(place.size()) * ratio).toSize();
-        });
-    };
+    m_worker.want(path, fitInto(frame), [path, arrival = std::move(arrival)](LoadResult result) {
+        arrival(path, std::move(result));
+    });
+}
+
+void PictureSupply::withdraw()
+{
+    m_worker.unwant();
+}
+
+void PictureSupply::prefetch(const QString &path, QSize frame)
+{
+    m_worker.prefetch(path, fitInto(frame));
+}
+
+void PictureSupply::forget()
+{
+    m_worker.drop();
+}
+
+void PictureSupply::prepare(const PicturePtr &picture, QSize place, Ready ready)
+{
+    const QSize pixels = (QSizeF(place) * m_ratio).toSize();
+    if (!picture->preparedFor(pixels))
+        m_worker.prepare(picture, pixels, std::move(ready));
 }

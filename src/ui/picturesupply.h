@@ -1,24 +1,30 @@
 #pragma once
 
-#include "pictureprefetcher.h"
-#include "slideshow.h"
+#include "picturesource.h"
+#include "pictureworker.h"
 
 // Where the slideshow's pictures come from in the program: loaded for the
-// largest screen, the next one ahead on a worker thread and prepared for
-// the size it will be drawn at.
-class PictureSupply
+// largest screen on a worker thread, prepared for the size they will be
+// drawn at, the next one loaded ahead.
+class PictureSupply : public PictureSource
 {
 public:
     // largestFrame: the largest screen in device pixels; ratio: device
     // pixels per logical pixel of the windows.
     PictureSupply(QSize largestFrame, qreal ratio);
 
-    Slideshow::Loader loader();
-    Slideshow::Prefetch prefetch();
+    void request(const QString &path, QSize frame, Arrival arrival) override;
+    void withdraw() override;
+    void prefetch(const QString &path, QSize frame) override;
+    void forget() override;
+    void prepare(const PicturePtr &picture, QSize place, Ready ready) override;
 
-    const PicturePrefetcher &prefetcher() const { return m_prefetcher; }
+    const PictureWorker &worker() const { return m_worker; }
 
 private:
+    // The device pixels a picture of a natural size is drawn at in frame.
+    PictureWorker::Fit fitInto(QSize frame) const;
+
     qreal m_ratio;
-    PicturePrefetcher m_prefetcher;
+    PictureWorker m_worker;
 };

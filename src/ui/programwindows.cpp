@@ -35,12 +35,18 @@ ProgramWindows::ProgramWindows(Slideshow &show)
       fullWindow(show),
       menu(commands, &mainWindow),
       keyUps({Qt::Key_Escape, Qt::Key_Up, Qt::Key_Down}, [this](int key) { mainWindow.FormKeyUp(key); }),
-      m_show(show)
+      m_show(show),
+      m_end([] { QCoreApplication::quit(); }),
+      m_scanInput([&show] { return show.scanning(); }, commands.action(Command::Bye),
+                  mainWindow.button(Command::Bye))
 {
     keyUps.addWindow(&mainWindow);
     keyUps.addWindow(&fullWindow);
     // The windows see every key before the control that has the focus.
     qApp->installEventFilter(&keyUps);
+    // Installed last, so it sees the input first.
+    qApp->installEventFilter(&m_scanInput);
+    connect(&mainWindow, &MainWindow::closeRequested, this, [this] { m_end(); });
     if (askForDetectableAutoRepeat() == AutoRepeat::Paired)
         keyUps.setRepeatWait(RepeatWaitMs);
 
@@ -53,8 +59,8 @@ ProgramWindows::ProgramWindows(Slideshow &show)
     // Qt's own texts follow the interface's language.
     connect(&m_show, &Slideshow::languageChanged, &m_qtTexts, &QtTranslation::apply);
     connect(&m_show, &Slideshow::windowsChanged, this, &ProgramWindows::syncWindows);
-    connect(&m_show, &Slideshow::statusLineChanged, this, &ProgramWindows::showStartProgress);
-    connect(&m_show, &Slideshow::fullCaptionChanged, this, &ProgramWindows::showStartProgress);
+    connect(&m_show, &Slideshow::statusLineChanged, this, &ProgramWindows::showScanProgress);
+    connect(&m_show, &Slideshow::fullCaptionChanged, this, &ProgramWindows::showScanProgress);
     // Reported once the operation that failed has finished.
     connect(&m_show, &Slideshow::errorReported, this,
             [this](const QString &message) { showErrorReport(&mainWindow, message); }, Qt::QueuedConnection);
@@ -89,22 +95,20 @@ void ProgramWindows::activateShownWindow()
     }
 }
 
-// A first scan that runs long shows a window before the event loop runs:
-// the window system's own events (mapping, exposure, the window manager's
-// placing) are handled as each progress text is written, so the window
-// appears and shows it. Input, timers and sockets wait for the scan's end.
-void ProgramWindows::showStartProgress()
+// A scan runs on the window's thread, and a first one that runs long
+// shows a window before the event loop runs. As each progress text is
+// written (now and then), the windows handle their events: they appear,
+// show the progress, and answer Bye, their close boxes and Escape (see
+// ScanInputGuard). Timers and sockets wait for the scan's end.
+void ProgramWindows::showScanProgress()
 {
-    if (m_starting && m_show.scanning() && (m_show.mainVisible() || m_show.fullVisible()))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
-                                        | QEventLoop::X11ExcludeTimers);
+    if (m_show.scanning() && (m_show.mainVisible() || m_show.fullVisible()))
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
 }
 
 void ProgramWindows::start(const QStringList &arguments, const QString &workingDirectory, bool chinese,
                            const QStringList &roots)
 {
-    m_starting = true;
     m_show.FormCreate(arguments, workingDirectory, chinese, roots);
-    m_starting = false;
     QTimer::singleShot(1, &m_show, &Slideshow::Timer1Timer);
 }

@@ -3,12 +3,16 @@
 #include "commands.h"
 #include "fullwindow.h"
 #include "keyupfilter.h"
+#include "commandbutton.h"
 #include "mainwindow.h"
 #include "popupmenu.h"
 #include "qttranslation.h"
+#include "scaninputguard.h"
 #include "screensaverinhibitor.h"
 
 #include <QStringList>
+
+#include <functional>
 
 class Slideshow;
 
@@ -28,6 +32,11 @@ public:
     void start(const QStringList &arguments, const QString &workingDirectory, bool chinese,
                const QStringList &roots);
 
+    // What ends the program when the main window closes (Bye, its close
+    // box): by default the event loop's end. The program ends its process
+    // there and then, whatever a worker is doing (see main).
+    void setProgramEnd(std::function<void()> end) { m_end = std::move(end); }
+
     // Every command of the buttons, the menu and the keys.
     Commands commands;
     MainWindow mainWindow;
@@ -43,10 +52,11 @@ private:
     // again when a dialog over it closes. Its shortcuts and tooltips work
     // without a click; the main window's panel takes the focus with it.
     void activateShownWindow();
-    void showStartProgress();
+    void showScanProgress();
 
     Slideshow &m_show;
+    std::function<void()> m_end;
+    ScanInputGuard m_scanInput;
     ScreenSaverInhibitor m_screenSaver;
     QtTranslation m_qtTexts;
-    bool m_starting = false;
 };

@@ -2,7 +2,9 @@
 // counts its calls instead of decoding: scanning, showing, navigation,
 // the timer, the interval, languages and the window switches.
 
+#include "immediatepictures.h"
 #include "playlistscan.h"
+#include "randomsource.h"
 #include "slideshow.h"
 #include "testhelpers.h"
 
@@ -18,7 +20,7 @@ struct CountingLoader
 {
     QStringList loaded;
 
-    Slideshow::Loader loader()
+    ImmediatePictures::Loader loader()
     {
         return [this](const QString &path) {
             loaded.append(path);
@@ -27,6 +29,32 @@ struct CountingLoader
             return LoadResult{std::make_shared<FakePicture>(), {}};
         };
     }
+};
+
+// A source whose pictures arrive when the test says: it keeps what was
+// asked, and hands it over on deliver.
+class DeferredPictures : public PictureSource
+{
+public:
+    void request(const QString &path, QSize, Arrival arrival) override { asked.append({path, std::move(arrival)}); }
+    void withdraw() override { ++withdrawn; }
+    void prefetch(const QString &path, QSize) override { ahead << path; }
+    void forget() override { ++forgotten; }
+    void prepare(const PicturePtr &, QSize, Ready) override {}
+
+    // The picture (or failure, for "bad" names) of the request made
+    // requestsAgo requests before the last.
+    void deliver(int requestsAgo = 0)
+    {
+        const auto &[path, arrival] = asked[asked.size() - 1 - requestsAgo];
+        arrival(path, path.contains("bad") ? LoadResult::failure("broken")
+                                           : LoadResult{std::make_shared<FakePicture>(), {}});
+    }
+
+    QList<std::pair<QString, Arrival>> asked;
+    QStringList ahead;
+    int withdrawn = 0;
+    int forgotten = 0;
 };
 
 } // namespace
@@ -51,6 +79,7 @@ private slots:
     void navigationWraps();
     void playPauseDoesNotReload();
     void badFile();
+    void picturesArriveLater();
     void timerAdvances();
     void randomWithOnePicture();
     void randomIsRepeatable();
@@ -70,6 +99,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     CountingLoader m_loader;
+    std::optional<ImmediatePictures> m_pictures;
 };
 
 void TestSlideshow::initTestCase()
@@ -82,6 +112,7 @@ void TestSlideshow::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_loader.loaded.clear();
+    m_pictures.emplace(m_loader.loader());
 }
 
 void TestSlideshow::start(Slideshow &show, const QString &dir, const QStringList &extra, bool chinese)
@@ -127,7 +158,7 @@ void TestSlideshow::scanOrderAndFiltering()
         touch(m_dir->filePath(file));
     QVERIFY(QDir(m_dir->path()).mkpath("emptysub"));
 
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path() + dirSuffix, subDirs ? QStringList{"/s"} : QStringList{});
 
     QStringList expectedPaths;
@@ -146,7 +177,7 @@ void TestSlideshow::subDirCountGoesOn()
         QVERIFY(QDir(m_dir->path()).mkpath(dir));
     touch(m_dir->filePath("a/d/e/x.jpg"));
 
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path(), {"/s"});
     QCOMPARE(show.SubDirCount(), 5);
     QCOMPARE(show.DirList().size(), 6);
@@ -159,7 +190,7 @@ void TestSlideshow::subDirCountGoesOn()
     QVERIFY(written.contains(QStringLiteral("Reading 10 directories. Please wait...")));
     QCOMPARE(show.PicList(), QStringList{m_dir->filePath("a/d/e/x.jpg")});
     // Another show counts from nothing.
-    Slideshow other(m_loader.loader());
+    Slideshow other(*m_pictures);
     start(other, m_dir->path(), {"/s"});
     QCOMPARE(other.SubDirCount(), 5);
 }
@@ -215,7 +246,7 @@ void TestSlideshow::progressReachesFullScreen()
     for (const char *file : {"a/x.jpg", "b/y.jpg", "z.jpg"})
         touch(m_dir->filePath(file));
     for (const bool full : {false, true}) {
-        Slideshow show(m_loader.loader());
+        Slideshow show(*m_pictures);
         show.setFullFrameSize(QSize(1024, 768));
         QSignalSpy status(&show, &Slideshow::statusLineChanged);
         QSignalSpy captions(&show, &Slideshow::fullCaptionChanged);
@@ -240,7 +271,7 @@ void TestSlideshow::progressReachesFullScreen()
 void TestSlideshow::emptyDirectory()
 {
     touch(m_dir->filePath("readme.txt"));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path(), {"/r"});
 
     QVERIFY(show.PicList().isEmpty());
@@ -268,7 +299,7 @@ void TestSlideshow::emptyDirectory()
 void TestSlideshow::unreadableDirectory()
 {
     touch(m_dir->filePath("a.jpg"));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path());
     QVERIFY(show.Playing());
 
@@ -299,7 +330,7 @@ void TestSlideshow::statusLine()
     QFETCH(bool, chinese);
     for (char c = 'a'; c < 'a' + 12; ++c)
         touch(m_dir->filePath(QStringLiteral("%1.jpg").arg(c)));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path(), {}, chinese);
 
     QFETCH(QString, playing);
@@ -318,7 +349,7 @@ void TestSlideshow::navigationWraps()
 {
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
         touch(m_dir->filePath(name));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path());
     QVERIFY(show.Playing());
     QCOMPARE(show.shownPlayState(), Slideshow::PlayState::Playing);
@@ -342,7 +373,7 @@ void TestSlideshow::navigationWraps()
 void TestSlideshow::playPauseDoesNotReload()
 {
     touch(m_dir->filePath("a.jpg"));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path());
     QCOMPARE(m_loader.loaded.size(), 1);
     show.PlayPause();
@@ -358,7 +389,7 @@ void TestSlideshow::badFile()
 {
     touch(m_dir->filePath("a.jpg"));
     touch(m_dir->filePath("b-bad.jpg"));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path());
     QVERIFY(show.mainPicture());
 
@@ -380,11 +411,84 @@ void TestSlideshow::badFile()
     QCOMPARE(m_loader.loaded.count(m_dir->filePath("a.jpg")), 2);
 }
 
+// The window's thread never waits: showing asks for the picture and
+// returns; the rest of the steps run when it arrives. Until then the
+// windows show what they showed and the timer stays off; a picture that
+// arrives after the show moved on is dropped.
+void TestSlideshow::picturesArriveLater()
+{
+    for (const char *name : {"a.jpg", "b.jpg", "c-bad.jpg", "d.jpg"})
+        touch(m_dir->filePath(name));
+    const auto path = [&](const char *name) { return m_dir->filePath(name); };
+    DeferredPictures pictures;
+    Slideshow show(pictures);
+    start(show, m_dir->path());
+    QVERIFY(show.statusLine().endsWith("a.jpg (1/4)"));
+    QVERIFY(show.awaitingPicture());
+    QVERIFY(!show.mainPicture());
+    QVERIFY(show.LastShown().isEmpty());
+    QVERIFY(!show.timerActive());
+
+    pictures.deliver();
+    const PicturePtr a = show.mainPicture();
+    QVERIFY(a);
+    QCOMPARE(show.LastShown(), path("a.jpg"));
+    QVERIFY(!show.awaitingPicture());
+    QVERIFY(show.timerActive());
+    QCOMPARE(pictures.ahead, QStringList{path("b.jpg")});
+
+    // Asked, not yet here: the status line names it, the picture is a's,
+    // and nothing (a resize neither) starts the timer.
+    show.TimerShowTimer();
+    QVERIFY(show.statusLine().endsWith("b.jpg (2/4)"));
+    QCOMPARE(show.mainPicture(), a);
+    QCOMPARE(show.LastShown(), path("a.jpg"));
+    show.setMainFrameSize(QSize(500, 400));
+    QVERIFY(!show.timerActive());
+
+    // Moved on before it came: b, arriving late, is dropped.
+    show.Next();
+    QVERIFY(show.statusLine().endsWith("c-bad.jpg (3/4)"));
+    pictures.deliver(1);
+    QCOMPARE(show.mainPicture(), a);
+    QVERIFY(show.awaitingPicture());
+    pictures.deliver();
+    QVERIFY(!show.mainPicture());
+    QCOMPARE(show.mainMessage(), QStringLiteral("This is a bad image file."));
+    QVERIFY(show.LastShown().isEmpty());
+    QVERIFY(show.timerActive());
+
+    // Back to the picture on screen while another is on its way: what was
+    // asked is withdrawn, and drops if it comes anyway.
+    show.Next();
+    pictures.deliver();
+    const PicturePtr d = show.mainPicture();
+    show.Next();
+    QVERIFY(show.awaitingPicture());
+    show.Previous();
+    QVERIFY(!show.awaitingPicture());
+    QCOMPARE(pictures.withdrawn, 1);
+    QVERIFY(show.timerActive());
+    pictures.deliver(1);
+    QCOMPARE(show.mainPicture(), d);
+    QVERIFY(show.statusLine().endsWith("d.jpg (4/4)"));
+
+    // A rescan forgets everything asked before it.
+    show.Next();
+    const int forgotten = pictures.forgotten;
+    const qsizetype before = pictures.asked.size();
+    show.Rescan();
+    QCOMPARE(pictures.forgotten, forgotten + 1);
+    pictures.deliver(int(pictures.asked.size() - before));
+    QVERIFY(show.awaitingPicture());
+    QCOMPARE(show.mainPicture(), d);
+}
+
 void TestSlideshow::timerAdvances()
 {
     for (const char *name : {"a.jpg", "b.jpg"})
         touch(m_dir->filePath(name));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path(), {"/i:1"});
     show.mainWindowFirstShown();
     QCOMPARE(show.timerInterval(), 1000);
@@ -397,7 +501,7 @@ void TestSlideshow::timerAdvances()
 void TestSlideshow::randomWithOnePicture()
 {
     touch(m_dir->filePath("only.jpg"));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path(), {"/r"});
     QVERIFY(show.randomOrder());
     for (int i = 0; i < 5; ++i) {
@@ -413,7 +517,7 @@ void TestSlideshow::randomIsRepeatable()
         touch(m_dir->filePath(QStringLiteral("%1.jpg").arg(c)));
     QList<int> runs[2];
     for (auto &picks : runs) {
-        Slideshow show(m_loader.loader());
+        Slideshow show(*m_pictures);
         start(show, m_dir->path(), {"/r"});
         for (int i = 0; i < 20; ++i) {
             show.TimerShowTimer();
@@ -428,7 +532,7 @@ void TestSlideshow::randomIsRepeatable()
 void TestSlideshow::interval()
 {
     touch(m_dir->filePath("a.jpg"));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path(), {"/i:119"});
     QCOMPARE(show.timerInterval(), 3000); // until the window is first shown
     show.mainWindowFirstShown();
@@ -458,7 +562,7 @@ void TestSlideshow::languageSwitch()
 {
     touch(m_dir->filePath("a.jpg"));
     touch(m_dir->filePath("b-bad.jpg"));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     QSignalSpy language(&show, &Slideshow::languageChanged);
     start(show, m_dir->path());
     QCOMPARE(language.size(), 1);
@@ -485,7 +589,7 @@ void TestSlideshow::startUp()
 {
     touch(m_dir->filePath("Pics/a.jpg"));
     touch(m_dir->filePath("Pics/sub/b.jpg"));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     show.setFullFrameSize(QSize(1024, 768));
     show.FormCreate({"/F", "/S", "/R", "/d:" + m_dir->filePath("Pics"), "/i:$1E"}, m_dir->path(), false,
                     {"/", "/media/usb"});
@@ -515,7 +619,7 @@ void TestSlideshow::startUp()
 void TestSlideshow::startUpWithoutSwitches()
 {
     touch(m_dir->filePath("a.jpg"));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     show.FormCreate({}, m_dir->path(), true, {"/"});
     QCOMPARE(show.CurDir(), m_dir->path());
     QVERIFY(show.Chinese());
@@ -524,7 +628,7 @@ void TestSlideshow::startUpWithoutSwitches()
     QVERIFY(show.mainVisible());
     QVERIFY(!show.fullVisible());
     // The directory box starts sorted, duplicates and all.
-    Slideshow rooted(m_loader.loader());
+    Slideshow rooted(*m_pictures);
     rooted.FormCreate({}, "/", false, {"/"});
     QCOMPARE(rooted.dirItems(), QStringList({"/", "/"}));
 }
@@ -532,7 +636,7 @@ void TestSlideshow::startUpWithoutSwitches()
 void TestSlideshow::fullScreenSwitches()
 {
     touch(m_dir->filePath("a.jpg"));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path());
     show.Timer1Timer();
     show.PlayPause();
@@ -584,7 +688,7 @@ void TestSlideshow::rulesOfWhatIsOnScreen()
     QFETCH(bool, dialog);
     touch(m_dir->filePath("a.jpg"));
     touch(m_dir->filePath("sub/b.jpg"));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path(), fullScreen ? QStringList{"/f"} : QStringList{});
     show.Timer1Timer();
     if (pause)
@@ -603,7 +707,7 @@ void TestSlideshow::rulesOfWhatIsOnScreen()
 void TestSlideshow::placementFollowsFrame()
 {
     touch(m_dir->filePath("a.jpg"));
-    Slideshow show(m_loader.loader());
+    Slideshow show(*m_pictures);
     start(show, m_dir->path());
     QCOMPARE(show.mainPictureRect(), QRect(130, 65, 400, 300));
     show.setMainFrameSize(QSize(200, 300));
@@ -617,35 +721,31 @@ void TestSlideshow::prefetchesWhatComesNext()
 {
     for (char c = 'a'; c < 'a' + 6; ++c)
         touch(m_dir->filePath(QStringLiteral("%1.jpg").arg(c)));
-    QStringList asked;
-    const auto prefetch = [&](const QString &path, QSize) { asked << path; };
 
-    Slideshow show(m_loader.loader(), prefetch);
+    Slideshow show(*m_pictures);
     start(show, m_dir->path());
-    QCOMPARE(asked, QStringList({QString(), m_dir->filePath("b.jpg")}));
+    QCOMPARE(m_pictures->forgotten, 1);
+    QCOMPARE(m_pictures->ahead, QStringList({m_dir->filePath("b.jpg")}));
     show.TimerShowTimer();
-    QCOMPARE(asked.last(), m_dir->filePath("c.jpg"));
+    QCOMPARE(m_pictures->ahead.last(), m_dir->filePath("c.jpg"));
     show.Previous();
-    QCOMPARE(asked.last(), m_dir->filePath("b.jpg"));
+    QCOMPARE(m_pictures->ahead.last(), m_dir->filePath("b.jpg"));
 
-    // Random order: the pick after each tick is the one asked for before it.
-    QList<int> picks[2];
-    for (int run = 0; run < 2; ++run) {
-        QStringList ahead;
-        Slideshow random(m_loader.loader(),
-                         run == 0 ? Slideshow::Prefetch{} : [&](const QString &path, QSize) { ahead << path; });
-        start(random, m_dir->path(), {"/r"});
-        for (int i = 0; i < 12; ++i) {
-            const QString before = random.LastShown();
-            const QString expected = ahead.isEmpty() ? QString() : ahead.last();
-            random.TimerShowTimer();
-            picks[run] << random.CurrentIndex();
-            // The same picture again is not asked for: it is on screen.
-            if (run == 1 && random.LastShown() != before)
-                QCOMPARE(random.LastShown(), expected);
-        }
+    // Random order: each tick shows the picture after the generator's next
+    // pick, the one asked for ahead.
+    ImmediatePictures pictures(m_loader.loader());
+    Slideshow random(pictures);
+    start(random, m_dir->path(), {"/r"});
+    RandomSource picks;
+    for (int i = 0; i < 12; ++i) {
+        const QString before = random.LastShown();
+        const QString expected = pictures.ahead.isEmpty() ? QString() : pictures.ahead.last();
+        random.TimerShowTimer();
+        QCOMPARE(random.CurrentIndex(), (picks.next() % 6 + 1) % 6);
+        // The same picture again is not asked for: it is on screen.
+        if (random.LastShown() != before)
+            QCOMPARE(random.LastShown(), expected);
     }
-    QCOMPARE(picks[1], picks[0]);
 }
 
 QTEST_MAIN(TestSlideshow)

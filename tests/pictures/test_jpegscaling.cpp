@@ -36,7 +36,7 @@ QImage drawn(const Picture &picture, QSize size)
     QImage canvas(size, QImage::Format_RGB32);
     canvas.fill(Qt::black);
     QPainter painter(&canvas);
-    picture.draw(painter, canvas.rect());
+    drawPrepared(picture, painter, canvas.rect());
     return canvas;
 }
 

@@ -32,7 +32,7 @@ void TestMetafile::corpus()
         QImage screen(1920, 1080, QImage::Format_RGB32);
         screen.fill(Qt::black);
         QPainter painter(&screen);
-        picture.draw(painter, screen.rect());
+        drawPrepared(picture, painter, screen.rect());
     });
 }
 
@@ -201,8 +201,8 @@ void TestMetafile::hostileRecordsStayBounded()
     QVERIFY(tall.ok());
     QImage screen(160, 120, QImage::Format_RGB32);
     QPainter painter(&screen);
-    tall.picture->draw(painter, QRect(0, 0, 40, 30));
-    tall.picture->draw(painter, screen.rect());
+    drawPrepared(*tall.picture, painter, QRect(0, 0, 40, 30));
+    drawPrepared(*tall.picture, painter, screen.rect());
 }
 
 namespace {
@@ -412,7 +412,7 @@ void TestMetafile::drawnAtEachSize()
         QImage canvas(320, 320, QImage::Format_RGB32);
         canvas.fill(Qt::gray);
         QPainter painter(&canvas);
-        loaded.picture->draw(painter, QRect(QPoint(10, 10), size));
+        drawPrepared(*loaded.picture, painter, QRect(QPoint(10, 10), size));
         painter.end();
         const int midY = 10 + size.height() / 2;
         QCOMPARE(canvas.pixel(10, midY), qRgb(0, 0, 0));
@@ -498,7 +498,7 @@ void TestMetafile::cancelled()
     black.picture->prepare(QSize(40, 40), set);
     QImage image(40, 40, QImage::Format_RGB32);
     QPainter painter(&image);
-    black.picture->draw(painter, image.rect());
+    drawPrepared(*black.picture, painter, image.rect());
     painter.end();
     QCOMPARE(image.pixel(20, 20), qRgb(0, 0, 0));
 }

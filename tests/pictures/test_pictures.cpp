@@ -162,8 +162,8 @@ void TestPictures::corpus()
     checkCorpusRow(m_corpus, [](const Picture &picture) {
         QImage canvas(80, 60, QImage::Format_RGB32);
         QPainter painter(&canvas);
-        picture.draw(painter, QRect(0, 0, 80, 60));
-        picture.draw(painter, QRect(10, 10, 3, 2));
+        drawPrepared(picture, painter, QRect(0, 0, 80, 60));
+        drawPrepared(picture, painter, QRect(10, 10, 3, 2));
     });
 }
 
@@ -182,7 +182,7 @@ void TestPictures::drawStretchesIntoTarget()
         canvas.fill(Qt::white);
         {
             QPainter painter(&canvas);
-            picture.draw(painter, QRect(QPoint(5, 5), size));
+            drawPrepared(picture, painter, QRect(QPoint(5, 5), size));
         }
         const int midY = 5 + size.height() / 2;
         QCOMPARE(canvas.pixel(5, midY), qRgb(255, 0, 0));

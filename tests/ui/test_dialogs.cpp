@@ -5,6 +5,7 @@
 #include "aboutbox.h"
 #include "dialogs.h"
 #include "guideform.h"
+#include "immediatepictures.h"
 #include "slideshow.h"
 #include "testhelpers.h"
 #include "windowsfonts.h"
@@ -30,10 +31,11 @@ namespace {
 struct Program
 {
     int loads = 0;
-    Slideshow show{[this](const QString &) {
+    ImmediatePictures pictures{[this](const QString &) {
         ++loads;
         return LoadResult{std::make_shared<FakePicture>(), {}};
     }};
+    Slideshow show{pictures};
     QWidget owner;
 
     Program(const QString &directory, bool chinese)

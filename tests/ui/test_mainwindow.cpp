@@ -208,11 +208,13 @@ void TestMainWindow::longFirstScan()
         QTRY_VERIFY(windows.mainWindow.isVisible() != fullScreen && windows.fullWindow.isVisible() == fullScreen);
     };
 
-    Slideshow quickShow(fakeLoad);
+    ImmediatePictures quickPictures(fakeLoad);
+    Slideshow quickShow(quickPictures);
     ProgramWindows quick(quickShow);
     startedWindows(quick);
 
-    Slideshow show(fakeLoad);
+    ImmediatePictures pictures(fakeLoad);
+    Slideshow show(pictures);
     ProgramWindows windows(show);
     QWidget *startWindow = fullScreen ? static_cast<QWidget *>(&windows.fullWindow) : &windows.mainWindow;
     QWidget *otherWindow = fullScreen ? static_cast<QWidget *>(&windows.mainWindow) : &windows.fullWindow;
@@ -408,7 +410,8 @@ void TestMainWindow::qtTextsFollowLanguage()
     }
 
     // Started in Chinese: from the first window on.
-    Slideshow show(fakeLoad);
+    ImmediatePictures pictures(fakeLoad);
+    Slideshow show(pictures);
     ProgramWindows windows(show);
     show.FormCreate({"/d:" + m_dir->path()}, "/", true, {"/"});
     QVERIFY(qtTexts() != english);

@@ -5,6 +5,7 @@
 
 #include "commandbutton.h"
 #include "fullwindow.h"
+#include "immediatepictures.h"
 #include "mainwindow.h"
 #include "picturepanel.h"
 #include "programwindows.h"
@@ -23,7 +24,8 @@ inline LoadResult fakeLoad(const QString &path)
 
 struct Program
 {
-    Slideshow show{fakeLoad};
+    ImmediatePictures pictures{fakeLoad};
+    Slideshow show{pictures};
     ProgramWindows windows{show};
     MainWindow &main = windows.mainWindow;
     FullWindow &full = windows.fullWindow;

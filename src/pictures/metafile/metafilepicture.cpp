@@ -45,34 +45,47 @@ PlayStats MetafilePicture::render(QImage &image, const CancelFlag &cancel) const
     return player.stats();
 }
 
-const QImage &MetafilePicture::drawnAt(QSize pixels, const CancelFlag &cancel) const
+QSize metafileRenderSize(QSize pixels)
 {
     const qint64 count = qint64(pixels.width()) * pixels.height();
     if (count > MaxRenderPixels)
         pixels = (QSizeF(pixels) * std::sqrt(qreal(MaxRenderPixels) / count)).toSize();
-    if (!pixels.isEmpty() && m_drawn.size() != pixels) {
-        QImage image(pixels, QImage::Format_RGB32);
-        // A cancelled drawing is half done: it is not kept.
-        if (!image.isNull() && !render(image, cancel).cancelled)
-            m_drawn = image;
-    }
-    return m_drawn;
+    return pixels;
 }
 
 void MetafilePicture::prepare(QSize devicePixels, const CancelFlag &cancel) const
 {
-    if (!devicePixels.isEmpty())
-        drawnAt(devicePixels, cancel);
+    const QSize pixels = metafileRenderSize(devicePixels);
+    if (pixels.isEmpty() || preparedFor(devicePixels))
+        return;
+    QImage image(pixels, QImage::Format_RGB32);
+    // A cancelled drawing is half done: it is not kept.
+    if (image.isNull() || render(image, cancel).cancelled)
+        return;
+    const std::lock_guard lock(m_mutex);
+    m_drawn.keep(std::move(image));
+}
+
+bool MetafilePicture::preparedFor(QSize devicePixels) const
+{
+    const QSize pixels = metafileRenderSize(devicePixels);
+    const std::lock_guard lock(m_mutex);
+    return pixels.isEmpty() || !m_drawn.find(pixels).isNull();
 }
 
 void MetafilePicture::draw(QPainter &painter, const QRect &target) const
 {
     if (target.isEmpty())
         return;
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QImage &drawn = drawnAt((QSizeF(target.size()) * ratio).toSize(), CancelFlag::never());
-    if (!drawn.isNull())
-        painter.drawImage(target, drawn);
+    const QSize pixels = metafileRenderSize(devicePixels(painter, target));
+    QImage drawn;
+    {
+        const std::lock_guard lock(m_mutex);
+        drawn = m_drawn.find(pixels);
+        if (drawn.isNull())
+            drawn = m_drawn.nearest(pixels);
+    }
+    drawStretched(painter, target, drawn);
 }
 
 qint64 metafileDeclaredBytes(QByteArrayView head)

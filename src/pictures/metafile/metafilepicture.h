@@ -3,12 +3,16 @@
 #include "metafiledocument.h"
 #include "metafileplayer.h"
 #include "picture.h"
+#include "scaledcache.h"
 
 #include <QImage>
 
-// A metafile held as its checked records. It stays vector: draw() plays
-// the records at the size asked for, and keeps that result so that a
-// repaint at the same size does not play them again.
+#include <mutex>
+
+// A metafile held as its checked records. It stays vector: prepare plays
+// the records at the size the picture is shown at, on a worker, and keeps
+// the drawing for the last two sizes; draw puts the drawing down, and
+// scales the nearest one it has while a new size is being played.
 class MetafilePicture : public Picture
 {
 public:
@@ -17,9 +21,10 @@ public:
     QSize naturalSize() const override;
     void draw(QPainter &painter, const QRect &target) const override;
     void prepare(QSize devicePixels, const CancelFlag &cancel) const override;
+    bool preparedFor(QSize devicePixels) const override;
 
     // Plays the whole picture into image, on white, filling it; a cancelled
-    // playing stops at the next record (the stats say so).
+    // playing stops where it was (the stats say so).
     PlayStats render(QImage &image, const CancelFlag &cancel = CancelFlag::never()) const;
 
     const MetafileDocument &document() const { return m_document; }
@@ -27,12 +32,13 @@ public:
 private:
     MetafileDocument m_document;
 
-    // The drawing at the last size: touched by one thread at a time (a
-    // prefetch worker, then the window).
-    mutable QImage m_drawn;
-
-    const QImage &drawnAt(QSize devicePixels, const CancelFlag &cancel) const;
+    mutable std::mutex m_mutex;
+    mutable ScaledCache m_drawn;
 };
+
+// The size a metafile is played at for a target of devicePixels: a target
+// larger than any drawing we make is drawn from a smaller one scaled up.
+QSize metafileRenderSize(QSize devicePixels);
 
 // Loads a metafile of either kind from its bytes: an enhanced metafile
 // when the header says so, otherwise a placeable Windows metafile, whose
