@@ -34,6 +34,7 @@ private slots:
     void steadyPanel();
     void longFirstScan_data();
     void longFirstScan();
+    void inputDuringAScan();
     void directoryBoxEnter();
     void directoryBoxScansOnlyWhenAsked();
     void folderDialog_data();
@@ -245,6 +246,43 @@ void TestMainWindow::longFirstScan()
     QCOMPARE(show.mainPictureRect(), quickShow.mainPictureRect());
     QCOMPARE(show.fullPictureRect(), quickShow.fullPictureRect());
     QCOMPARE(windows.mainWindow.statusLabel()->text(), quick.mainWindow.statusLabel()->text());
+}
+
+// A scan runs on the window's thread, but the windows answer Bye, their
+// close boxes and Escape during it; other input would change the show
+// under the scan, and is dropped.
+void TestMainWindow::inputDuringAScan()
+{
+    for (int i = 0; i < 12; ++i)
+        touch(m_dir->filePath(QStringLiteral("sub%1/p.jpg").arg(i)));
+    ImmediatePictures pictures(fakeLoad);
+    Slideshow show(pictures);
+    ProgramWindows windows(show);
+    windows.fullWindow.setGeometry(0, 0, 1024, 768);
+    QStringList ended; // what the program's end saw
+    windows.setProgramEnd([&] { ended << (show.scanning() ? "during the scan" : "after it"); });
+    bool acted = false;
+    show.setListingHook([&](const QString &) {
+        QThread::msleep(60);
+        if (acted || !windows.fullWindow.isVisible())
+            return;
+        acted = true;
+        QTest::keyClick(&windows.fullWindow, Qt::Key_Up);
+        QTest::mouseClick(windows.mainWindow.button(Command::SubDir), Qt::LeftButton);
+        QTest::keyClick(&windows.fullWindow, Qt::Key_Escape);
+        QVERIFY(!show.fullScreen());
+        QVERIFY(windows.mainWindow.isVisible());
+        QTest::mouseClick(windows.mainWindow.button(Command::Bye), Qt::LeftButton);
+    });
+    windows.start({"/d:" + m_dir->path(), "/s", "/f"}, "/", false, {"/"});
+    QVERIFY(acted);
+    QCOMPARE(ended, QStringList{"during the scan"});
+    QCOMPARE(show.interval(), 3);
+    QVERIFY(show.subDirs());
+    // The scan ends as it would have, in the window Escape left on screen.
+    QCOMPARE(show.PicList().size(), 15);
+    QVERIFY(show.mainPicture());
+    QVERIFY(!show.fullVisible());
 }
 
 void TestMainWindow::directoryBoxEnter()
