@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <cstdio> // jpeglib.h needs FILE and size_t declared first
 
 // The marker reader's count of bytes skipped looking for a marker is one of
@@ -35,6 +36,30 @@ constexpr qint64 MaxJpegHeaderBytes = qint64(64) << 20;
 // on for more than this is a damaged one (or a tail of zeros that libjpeg
 // would read to its end looking for a marker).
 constexpr qint64 MaxJpegBytesPerPixel = 16;
+
+// The work a stream may ask for before its bytes pay for more: blocks
+// visited by all scans together (a block costs the entropy decoder tens of
+// nanoseconds, a refinement scan's more). Past the first six million,
+// a single scan's blocks cost two bytes each: a photo brings ten or more,
+// and the flattest picture, at two bits a block, stays within the free
+// ones up to about 250 megapixels. The scans of a progressive stream may
+// visit 32 blocks for each byte: a flat 50 MP photo visits 6 million in
+// 300 kilobytes, but a few bytes can also declare hundreds of scans, or
+// end-of-band runs over millions of blocks, and libjpeg walks every block
+// of every scan. A stream that asks for more fails.
+constexpr qint64 UnpaidBlockVisits = 6'000'000;
+constexpr qint64 BytesPerSingleScanVisit = 2;
+constexpr qint64 ScanVisitsPerByte = 32;
+
+// The coefficient buffer of a stream of several scans, in the rows of
+// blocks its scans have reached: libjpeg zeroes each row as a scan first
+// reaches it, so a first scan of end-of-band runs fills a gigabyte from a
+// few hundred bytes. Every block a real stream first reaches costs its DC
+// scan at least a bit, so each byte read pays for eight blocks (1 KiB of
+// coefficients) beyond the first 24 MiB; a stream that reaches further
+// fails.
+constexpr qint64 UnpaidCoefficientBytes = qint64(24) << 20;
+constexpr qint64 CoefficientBytesPerByteRead = 8 * DCTSIZE2 * qint64(sizeof(JCOEF));
 
 // Bytes that are no marker, where a marker must come (after the last scan,
 // between scans): writers pad with a few, a damaged or hostile file with
@@ -66,10 +91,14 @@ struct JpegSession
     qint64 byteLimit;
     bool inputEnded;
     // A stream of several scans is read into libjpeg's coefficient buffers
-    // before any row comes out; where its data ran out, if that was within
-    // its first scan (in input block rows), or -1.
+    // before any row comes out; the rows of blocks (iMCU rows) any of its
+    // scans reached, for each component: past them the buffer holds nothing.
     bool severalScans;
-    long endedInFirstScanAt;
+    long rowsReached[MAX_COMPONENTS];
+    // The blocks all scans have visited so far; and whether the stream
+    // asked for more work than its bytes pay for, which fails it.
+    qint64 blockVisits;
+    bool overBudget;
 
     const CancelFlag *cancel;
     bool cancelled;
@@ -121,6 +150,13 @@ JpegSession &sessionOf(j_decompress_ptr cinfo)
 
 // Warnings (corrupt data, a premature end) are only counted in num_warnings;
 // the library's default would print them on stderr.
+[[noreturn]] void stopOverBudget(j_decompress_ptr cinfo)
+{
+    sessionOf(cinfo).overBudget = true;
+    (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+    std::abort(); // error_exit does not return
+}
+
 void onMessage(j_common_ptr)
 {
 }
@@ -223,6 +259,47 @@ boolean readApp1(j_decompress_ptr cinfo)
     return TRUE;
 }
 
+// The bytes libjpeg has taken from the source so far.
+qint64 bytesTaken(const JpegSession &s)
+{
+    return s.delivered - qint64(s.source.bytes_in_buffer);
+}
+
+// Blocks one row of blocks (an iMCU row) of the scan under way visits.
+qint64 blocksPerRow(const jpeg_decompress_struct &cinfo)
+{
+    const qint64 rows = cinfo.comps_in_scan > 1 ? 1 : cinfo.cur_comp_info[0]->v_samp_factor;
+    return qint64(cinfo.MCUs_per_row) * (cinfo.comps_in_scan > 1 ? cinfo.blocks_in_MCU : 1) * rows;
+}
+
+// Bytes of libjpeg's coefficient buffer for one row of blocks (an iMCU
+// row) of a component.
+qint64 coefficientBytesPerRow(const jpeg_component_info &component)
+{
+    return qint64(component.width_in_blocks) * component.v_samp_factor * DCTSIZE2 * qint64(sizeof(JCOEF));
+}
+
+// The coefficients the scans have reached so far, in bytes, and how many
+// rows any of them reached.
+qint64 coefficientBytesReached(const JpegSession &s)
+{
+    qint64 bytes = 0;
+    for (int c = 0; c < s.cinfo.num_components; ++c)
+        bytes += s.rowsReached[c] * coefficientBytesPerRow(s.cinfo.comp_info[c]);
+    return bytes;
+}
+
+long mostRowsReached(const JpegSession &s)
+{
+    return *std::max_element(s.rowsReached, s.rowsReached + std::max(1, s.cinfo.num_components));
+}
+
+bool visitsPaidFor(const JpegSession &s, qint64 visits)
+{
+    const qint64 bytes = bytesTaken(s);
+    return visits <= UnpaidBlockVisits + (s.severalScans ? bytes * ScanVisitsPerByte : bytes / BytesPerSingleScanVisit);
+}
+
 // Steps 1 to 3: error handling, the source, the header; then the output
 // colour space and size. False on a fatal error.
 bool readHeader(JpegSession &s)
@@ -283,21 +360,23 @@ bool readHeader(JpegSession &s)
 // Step 5: start. A stream of several scans (progressive, or one scan a
 // component) is read in whole here, into libjpeg's coefficient buffers,
 // before the caller allocates the picture; the output then comes from
-// the last scan. The reading stops where the data ran out: the rest of
-// that scan adds nothing, and libjpeg would walk every block of it, zeroing
-// buffers that may be a gigabyte for a header of a few bytes.
+// the last scan. The reading stops where the data ran out: the rest of that
+// scan adds nothing, and libjpeg would walk every block of it, zeroing
+// buffers that may be a gigabyte for a header of a few bytes. A stream whose
+// scans visit more blocks, or reach more rows of coefficients, than its
+// bytes pay for fails before it gets there.
 bool startDecompress(JpegSession &s)
 {
     if (setjmp(s.fatalError))
         return false;
     s.severalScans = jpeg_has_multiple_scans(&s.cinfo);
-    s.endedInFirstScanAt = -1;
     if (!s.severalScans) {
         jpeg_start_decompress(&s.cinfo);
         return true;
     }
     s.cinfo.buffered_image = TRUE;
     jpeg_start_decompress(&s.cinfo);
+    bool inScan = true; // the header ends with the first scan's SOS
     for (;;) {
         if (s.cancel->cancelled())
             stopCancelled(reinterpret_cast<j_common_ptr>(&s.cinfo));
@@ -305,13 +384,34 @@ bool startDecompress(JpegSession &s)
             s.tooManyScans = true;
             (*s.cinfo.err->error_exit)(reinterpret_cast<j_common_ptr>(&s.cinfo));
         }
-        if (s.inputEnded) {
-            if (s.cinfo.input_scan_number <= 1)
-                s.endedInFirstScanAt = long(s.cinfo.input_iMCU_row);
+        if (s.inputEnded)
             break;
+        qint64 visits = 0;
+        const long row = long(s.cinfo.input_iMCU_row);
+        if (inScan) {
+            visits = blocksPerRow(s.cinfo);
+            qint64 newBytes = 0;
+            for (int i = 0; i < s.cinfo.comps_in_scan; ++i) {
+                const jpeg_component_info &component = *s.cinfo.cur_comp_info[i];
+                if (row >= s.rowsReached[component.component_index])
+                    newBytes += coefficientBytesPerRow(component);
+            }
+            if (!visitsPaidFor(s, s.blockVisits + visits)
+                || coefficientBytesReached(s) + newBytes
+                       > UnpaidCoefficientBytes + CoefficientBytesPerByteRead * bytesTaken(s))
+                stopOverBudget(&s.cinfo);
         }
-        if (jpeg_consume_input(&s.cinfo) == JPEG_REACHED_EOI)
+        const int status = jpeg_consume_input(&s.cinfo);
+        if (inScan && (status == JPEG_ROW_COMPLETED || status == JPEG_SCAN_COMPLETED)) {
+            s.blockVisits += visits;
+            for (int i = 0; i < s.cinfo.comps_in_scan; ++i) {
+                long &reached = s.rowsReached[s.cinfo.cur_comp_info[i]->component_index];
+                reached = std::max(reached, row + 1);
+            }
+        }
+        if (status == JPEG_REACHED_EOI)
             break;
+        inScan = status == JPEG_REACHED_SOS || status == JPEG_ROW_COMPLETED;
     }
     jpeg_start_output(&s.cinfo, s.cinfo.input_scan_number);
     return true;
@@ -334,25 +434,48 @@ void convertCmykToRgb(uchar *row, int width, bool inverted)
     }
 }
 
+// A row of blocks without coefficients, as libjpeg decodes them: every
+// sample at the middle of its range.
+void fillWithoutCoefficients(JSAMPROW row, int width, bool cmyk, bool invertedCmyk)
+{
+    if (cmyk) {
+        std::memset(row, 128, size_t(width) * 4);
+        convertCmykToRgb(row, width, invertedCmyk);
+        return;
+    }
+    auto *out = reinterpret_cast<QRgb *>(row);
+    std::fill(out, out + width, qRgb(128, 128, 128));
+}
+
+// Whether the marker that stopped a single scan stops it for good: there
+// are no restarts, or it is a valid marker other than a restart marker,
+// which the search for the next restart marker leaves where it is; after
+// any other the scan may find a restart marker further on and go on.
+bool stoppedForGood(const jpeg_decompress_struct &cinfo)
+{
+    const int marker = cinfo.unread_marker;
+    return cinfo.restart_interval == 0 || (marker >= LowestMarker && (marker < JPEG_RST0 || marker > JPEG_RST0 + 7));
+}
+
 // Steps 6 and 7: the scanlines into the rows (four bytes a pixel), then
 // finish: read the rest of the stream, where a fatal error still fails the
 // picture (the byte limit bounds how far that reads).
 //
-// Blocks a stream gave no coefficients (a single Huffman-coded scan after
-// its data ran out or a marker cut it short, every block after the end of
-// a first scan) come out as flat grey, one row like the next. Once the rows
-// reach well past where the data ended (output lags the blocks by up to two
+// Blocks a stream gave no coefficients come out as flat grey, one row like
+// the next: a single scan after its data ran out or a marker cut it short,
+// and the rows of blocks no scan of several reached. Once the rows reach
+// well past where the data ended (output lags the blocks by up to two
 // block rows, for upsampling and smoothing), the row just decoded is
 // repeated for the rest rather than decoded again: a header claiming a huge
-// picture then costs nothing.
+// picture then costs nothing. A single scan whose blocks are more than
+// its bytes pay for fails.
 //
-// A single scan has stopped taking data when two rows of blocks came out
-// without a byte read: every block costs at least two bits, and the
-// decoder holds no more than 64 bits ahead. It has stopped for good when
-// there are no restart markers, or when the marker that stopped it is one
-// the search for the next restart marker leaves where it is (a valid
-// marker other than a restart marker); after any other it may find a
-// restart marker further on and go on.
+// A Huffman-coded scan has stopped taking data when two rows of blocks came
+// out without a byte read: every block costs at least two bits, and the
+// decoder holds no more than 64 bits ahead. An arithmetic-coded scan, where
+// a block may cost less than a bit, has stopped when it met a marker: from
+// there it decodes zeros, block by block, which mean nothing; its rows from
+// there are mid-grey.
 bool readRows(JpegSession &s, PictureRows *rows, int height)
 {
     if (setjmp(s.fatalError))
@@ -360,9 +483,12 @@ bool readRows(JpegSession &s, PictureRows *rows, int height)
 
     const bool cmyk = s.cinfo.out_color_space == JCS_CMYK;
     const int width = int(s.cinfo.output_width);
-    const bool flatAfterEnd = !s.severalScans && !s.cinfo.arith_code;
+    const bool singleScan = !s.severalScans;
+    const bool arithmetic = s.cinfo.arith_code;
     const qint64 rowsPerBlockRow = qint64(s.cinfo.max_v_samp_factor) * s.cinfo.min_DCT_scaled_size;
-    qint64 flatFrom = s.endedInFirstScanAt >= 0 ? (s.endedInFirstScanAt + 4) * rowsPerBlockRow : -1;
+    qint64 flatFrom = -1;
+    if (s.severalScans && mostRowsReached(s) < long(s.cinfo.total_iMCU_rows))
+        flatFrom = (mostRowsReached(s) + 4) * rowsPerBlockRow;
     const bool stallShows = qint64(s.cinfo.MCUs_per_row) * s.cinfo.blocks_in_MCU >= 32;
     qint64 taken = -1; // bytes the decoder had taken at the last block row
     int stalledRows = 0;
@@ -374,26 +500,41 @@ bool readRows(JpegSession &s, PictureRows *rows, int height)
             break; // a suspending source only
         if (cmyk)
             convertCmykToRgb(row, width, s.cinfo.saw_Adobe_marker);
-        if (flatAfterEnd && flatFrom < 0 && s.cinfo.output_scanline % rowsPerBlockRow == 0) {
-            const qint64 now = s.delivered - qint64(s.source.bytes_in_buffer);
+        if (singleScan && flatFrom < 0 && s.cinfo.output_scanline % rowsPerBlockRow == 0) {
+            s.blockVisits += blocksPerRow(s.cinfo);
+            const qint64 now = bytesTaken(s);
             stalledRows = now == taken ? stalledRows + 1 : 0;
             taken = now;
-            const int marker = s.cinfo.unread_marker;
-            const bool stoppedForGood = s.cinfo.restart_interval == 0
-                || (marker >= LowestMarker && (marker < JPEG_RST0 || marker > JPEG_RST0 + 7));
-            if (s.inputEnded || (stallShows && stalledRows >= 2 && stoppedForGood))
+            if (!visitsPaidFor(s, s.blockVisits))
+                stopOverBudget(&s.cinfo);
+            if (arithmetic && (s.inputEnded || (s.cinfo.unread_marker && stoppedForGood(s.cinfo))))
+                flatFrom = qint64(s.cinfo.output_scanline) - 1;
+            else if (!arithmetic && (s.inputEnded || (stallShows && stalledRows >= 2 && stoppedForGood(s.cinfo))))
                 flatFrom = qint64(s.cinfo.output_scanline) + 4 * rowsPerBlockRow;
         }
         if (flatFrom >= 0 && s.cinfo.output_scanline > flatFrom) {
+            // Zero bits decode to anything but flat, so the rows of blocks
+            // without coefficients are written as such: mid-grey.
+            if (arithmetic)
+                fillWithoutCoefficients(row, width, cmyk, s.cinfo.saw_Adobe_marker);
             // The rest is this row again. Where the data has ended there is
-            // nothing left to read. Where a marker stopped a single scan,
-            // its rows are skipped (libjpeg then only walks its blocks,
-            // which have no data) but the last, which is read: skipping to
-            // the very end would mark the stream ended, and finishing must
-            // still read the rest of it.
+            // nothing left to read. Where a marker stopped a single scan, its
+            // rows are skipped but the last, which is read: skipping to the
+            // very end would mark the stream ended, and finishing must still
+            // read the rest of it. Skipping still walks the blocks: cheap
+            // for Huffman coding, which has given up on them, but an
+            // arithmetic decoder decodes zeros block by block, so the skip
+            // too must be paid for by the bytes read, unless the marker
+            // that stopped it ends the image: then nothing is left to read.
             rows->commit(height - rows->rowsDone());
-            if (s.inputEnded)
+            if (s.inputEnded || s.severalScans)
                 return true;
+            const qint64 rowsLeft = (qint64(s.cinfo.output_height) - s.cinfo.output_scanline) / rowsPerBlockRow + 1;
+            if (arithmetic && !visitsPaidFor(s, s.blockVisits + rowsLeft * blocksPerRow(s.cinfo))) {
+                if (s.cinfo.unread_marker == JPEG_EOI)
+                    return true;
+                stopOverBudget(&s.cinfo);
+            }
             while (s.cinfo.output_height - s.cinfo.output_scanline > 1) {
                 if (s.cancel->cancelled())
                     stopCancelled(reinterpret_cast<j_common_ptr>(&s.cinfo));
@@ -421,6 +562,8 @@ QString failureText(const JpegSession &s)
         return QStringLiteral("cancelled");
     if (s.tooManyScans)
         return QStringLiteral("more than %1 scans").arg(MaxJpegScans);
+    if (s.overBudget)
+        return QStringLiteral("the stream asks for more work than its data pays for");
     if (s.errorManager.msg_code == JERR_NO_BACKING_STORE)
         return QStringLiteral("decoding needs more than %1 MiB").arg(MaxJpegWorkBytes >> 20);
     return QString::fromLatin1(s.message);

@@ -6,6 +6,7 @@
 #include "bmpfixture.h"
 #include "countingsource.h"
 #include "dibdecoder.h"
+#include "hostilejpeg.h"
 #include "jpegdecoder.h"
 #include "pictureloader.h"
 #include "rasterpicture.h"
@@ -99,6 +100,8 @@ private slots:
     void jpegTailIsReadOnlyToTheLimit_data();
     void jpegTailIsReadOnlyToTheLimit();
     void jpegCancelled();
+    void jpegWorkFollowsTheData_data();
+    void jpegWorkFollowsTheData();
 
     void bitmapShrunkMatchesQtSmooth();
     void bitmapClaimingHugeSizeHoldsTheScreen();
@@ -294,6 +297,61 @@ void TestShrinking::jpegCancelled()
     QVERIFY(!decoded.ok());
     QCOMPARE(decoded.error, QStringLiteral("cancelled"));
     QVERIFY(source.reached() < jpeg.size());
+}
+
+void TestShrinking::jpegWorkFollowsTheData_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<bool>("shows"); // flat, as a stream whose data ended; else it fails as asking too much
+
+    // Arithmetic coding after its data ends decodes zeros block by block,
+    // which show nothing: flat grey, as Huffman coding is.
+    QTest::newRow("arithmetic header claiming 65500 x 65500")
+        << arithmeticHeaderClaiming(QSize(65500, 65500), 1) << true;
+    QTest::newRow("arithmetic CMYK header claiming 20000 x 20000, then its end")
+        << arithmeticHeaderClaiming(QSize(20000, 20000), 4) + QByteArray("\xff\xd9", 2) << true;
+    // Scans that walk every block without data to pay for it.
+    QTest::newRow("499 arithmetic scans without data, 8000 x 8000")
+        << arithmeticScansWithoutData(QSize(8000, 8000), 499) << false;
+    QTest::newRow("499 refinement scans of end-of-band runs, 2000 x 1500")
+        << refinementScansOfEndOfBandRuns(QSize(2000, 1500), 499) << false;
+    // A few hundred bytes reaching a coefficient buffer of 1.3 GB.
+    QTest::newRow("a first scan of end-of-band runs, 21000 x 21000")
+        << firstScanOfEndOfBandRuns(QSize(21000, 21000)) << false;
+    // Complete and valid, but every one of its 67 million blocks costs two
+    // bits: work a screen's picture never needs.
+    QTest::newRow("two-bit blocks, 65500 x 65500")
+        << twoBitBlocksHeader(QSize(65500, 65500), 1) + QByteArray(twoBitBlocksDataBytes(QSize(65500, 65500), 1), '\0')
+               + QByteArray("\xff\xd9", 2)
+        << false;
+}
+
+// The work a stream makes the decoder do follows the bytes it brings, not
+// the frame or the scans it declares: where the data ends, the rest is
+// flat; where the scans would visit more blocks, or reach more
+// coefficients, than the bytes read pay for, the stream fails early.
+void TestShrinking::jpegWorkFollowsTheData()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(bool, shows);
+    [[maybe_unused]] const qint64 peakBefore = peakResidentMib();
+    CountingSource source(jpeg);
+    const JpegDecoded decoded = decodeJpegStream(source, QSize(1920, 1080));
+#ifndef __SANITIZE_ADDRESS__
+    QVERIFY2(peakResidentMib() - peakBefore < 45, qPrintable(QString::number(peakResidentMib() - peakBefore)));
+#endif
+    if (!shows) {
+        QVERIFY(!decoded.ok());
+        QCOMPARE(decoded.error, QStringLiteral("the stream asks for more work than its data pays for"));
+        QVERIFY2(source.reached() < 4 << 20, qPrintable(QString::number(source.reached())));
+        return;
+    }
+    QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+    QCOMPARE(decoded.image.size(), QSize(1080, 1080));
+    // Past the first row or two, where the padding bits of the end show.
+    const QRgb flat = decoded.image.pixel(540, 540);
+    for (const QPoint p : {QPoint(0, 540), QPoint(1079, 8), QPoint(0, 1079), QPoint(1079, 1079)})
+        QCOMPARE(decoded.image.pixel(p), flat);
 }
 
 void TestShrinking::bitmapShrunkMatchesQtSmooth()
