@@ -2,6 +2,9 @@
 
 #include "corpus.h"
 
+#include "drawingbudget.h"
+#include "hostilemetafiles.h"
+#include "metafilelimits.h"
 #include "metafilepicture.h"
 #include "paintprobe.h"
 #include "pictureloader.h"
@@ -25,14 +28,13 @@ void TestMetafile::corpus_data()
 
 // SHOW must load and draw, FAIL must fail, DAMAGED may do either; nothing
 // may crash (the sanitizer build checks the reads). Whatever loads is drawn
-// full screen, as the slideshow would.
+// full screen, as the slideshow would, well within the drawing budget.
 void TestMetafile::corpus()
 {
     checkCorpusRow(m_corpus, [](const Picture &picture) {
         QImage screen(1920, 1080, QImage::Format_RGB32);
-        screen.fill(Qt::black);
-        QPainter painter(&screen);
-        drawPrepared(picture, painter, screen.rect());
+        const PlayStats stats = static_cast<const MetafilePicture &>(picture).render(screen);
+        QVERIFY2(stats.cost < MaxDrawingCostPerPlay / 4, qPrintable(QString::number(stats.cost)));
     });
 }
 
@@ -452,6 +454,79 @@ void TestMetafile::triangleGradientsAndFloodFills()
     QCOMPARE(image.pixel(50, 50), qRgb(255, 0, 0));
     QCOMPARE(image.pixel(25, 70), qRgb(255, 0, 0));
     QCOMPARE(image.pixel(10, 10), qRgb(255, 255, 255));
+}
+
+void TestMetafile::drawingIsBudgeted_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("truncated"); // else drawn whole, within the budget
+    QTest::addColumn<bool>("shows");     // something other than the white page
+
+    // Cheap to draw once the rows many edges cross lose their
+    // antialiasing: drawn whole.
+    QTest::newRow("a polygon of 2,000 points scattered over the picture")
+        << hostile::scatteredPolygon(2000, true) << false << true;
+    // Each ellipse costs a full frame of pattern: some are drawn.
+    QTest::newRow("1,000 full-frame hatched ellipses") << hostile::hatchedEllipses(1000) << true << true;
+    QTest::newRow("the same, WMF") << hostile::hatchedEllipsesWmf(1000) << true << true;
+    // (Qt's stroker leaves a pen wider than its ellipse a hole in the
+    // middle, here the whole picture.)
+    QTest::newRow("2,000 ellipses with a pen three pictures wide") << hostile::ellipsesWithAHugePen(2000) << true << false;
+    // Each XOR costs three operations on paths.
+    QTest::newRow("1,000 ellipses XOR-ed into the clip path, then a fill") << hostile::clipPathOfXoredEllipses(1000) << true << false;
+    QTest::newRow("a million single pixels") << hostile::singlePixels(1'000'000) << true << true;
+    QTest::newRow("an EMF+ path of 100,000 points filled 10 times")
+        << hostile::emfPlusPathFilledAgain(100'000, 10) << true << true;
+}
+
+// What drawing costs is counted, whatever kind of work it is, and past the
+// budget the rest is not drawn: what was drawn shows.
+void TestMetafile::drawingIsBudgeted()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, truncated);
+    QFETCH(bool, shows);
+    const LoadResult loaded = loadMetafile(file);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    const PlayStats stats = static_cast<const MetafilePicture &>(*loaded.picture).render(screen);
+    QCOMPARE(stats.truncated, truncated);
+    QVERIFY(stats.cost <= MaxDrawingCostPerPlay);
+    QVERIFY(!stats.cancelled);
+    bool drawn = false;
+    for (int y = 0; y < screen.height() && !drawn; y += 7) {
+        const auto *line = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        drawn = std::any_of(line, line + screen.width(), [](QRgb p) { return (p & 0xffffff) != 0xffffff; });
+    }
+    QCOMPARE(drawn, shows);
+}
+
+// A fill that costs much is drawn in bands of rows, each paid for before it
+// is drawn: a budget spent in the middle of one record stops it there.
+void TestMetafile::longFillStopsBetweenBands()
+{
+    QImage page(1000, 1000, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QPainterCanvas canvas(painter, QRectF(0, 0, 1000, 1000), QRectF(0, 0, 1000, 1000));
+    DrawingBudget budget(60'000'000);
+    canvas.setBudget(&budget);
+    QPainterPath spread; // every row crossed by about a thousand edges
+    for (int i = 0; i < 3000; ++i)
+        spread.lineTo(QPointF((i * 7919) % 1000, (i * 104729) % 1000));
+    spread.closeSubpath();
+    CanvasBrush black;
+    black.colour = Qt::black;
+    canvas.fillPath(spread, black);
+    painter.end();
+
+    QVERIFY(budget.spentOut());
+    const auto inked = [&](int row) {
+        const auto *line = reinterpret_cast<const QRgb *>(page.constScanLine(row));
+        return std::any_of(line, line + page.width(), [](QRgb p) { return qGray(p) < 128; });
+    };
+    QVERIFY(inked(5));
+    QVERIFY(!inked(995));
 }
 
 // Another thread's cancel flag: a load fails, a playing stops within the

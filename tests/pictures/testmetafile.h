@@ -70,6 +70,9 @@ private slots:
     void emfPlusPenDashes();
 
     void hostileRecordsStayBounded();
+    void drawingIsBudgeted_data();
+    void drawingIsBudgeted();
+    void longFillStopsBetweenBands();
     void farGeometryIsCut_data();
     void farGeometryIsCut();
     void pixels();

@@ -1,5 +1,7 @@
 #include "clipregion.h"
 
+#include "drawingbudget.h"
+
 #include "metafilelimits.h"
 
 #include <cmath>
@@ -225,6 +227,14 @@ void ClipRegion::combine(const QRegion &area, RegionMode mode)
     for (const QRect &rect : area)
         scaled.append(scaledRect(QRectF(QPointF(rect.left(), rect.top()), QPointF(rect.right() + 1.0, rect.bottom() + 1.0))));
     combineRegion(regionFromRects(scaled), mode);
+}
+
+qint64 ClipRegion::combineCost(const QPainterPath &area, RegionMode mode) const
+{
+    QRectF rect;
+    if (mode == RegionMode::Copy || (m_kind != Kind::Path && axisAlignedRect(area, rect)))
+        return 0;
+    return pathOperationCost(path(), area) * (mode == RegionMode::Xor ? 3 : 1);
 }
 
 void ClipRegion::combine(const QPainterPath &area, RegionMode mode)

@@ -45,6 +45,10 @@ public:
 
     void reset() { *this = ClipRegion(); }
     void combine(const QPainterPath &area, RegionMode mode);
+    // What combining with area costs (see pathOperationCost): nothing
+    // much unless it takes an operation on paths, which grows with the
+    // square of their elements.
+    qint64 combineCost(const QPainterPath &area, RegionMode mode) const;
     void combine(const QRectF &area, RegionMode mode);
     // Rectangles in whole device units.
     void combine(const QRegion &area, RegionMode mode);

@@ -4,6 +4,7 @@
 
 #include "emfplusobjects.h"
 
+#include "drawingbudget.h"
 #include "emfplusdata.h"
 #include "metafilelimits.h"
 
@@ -52,6 +53,10 @@ bool parseRegionNode(EmfPlusReader &r, EmfPlusRegion &region, int depth, const E
     QPainterPath everywhere;
     everywhere.addRect(QRectF(-RegionEverywhere, -RegionEverywhere, 2 * RegionEverywhere, 2 * RegionEverywhere));
     auto finite = [&everywhere](const EmfPlusRegion &region) { return region.infinite ? everywhere : region.path; };
+    // Operations on paths cost the square of their elements: a region of
+    // many nodes stops when the drawing budget does.
+    if (context.budget && !context.budget->spend(pathOperationCost(finite(left), finite(right)) * (type == 3 ? 3 : 1)))
+        return false;
     switch (type) {
     case 1: // intersection
         region.infinite = left.infinite && right.infinite;

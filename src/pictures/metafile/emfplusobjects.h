@@ -117,11 +117,15 @@ using EmfPlusObject = std::variant<std::monostate, EmfPlusBrush, EmfPlusPen, Emf
 
 // What parsing an object needs from the player: the nesting depth of the
 // file (embedded metafiles go only so deep) and the bitmap pixel budget.
+class DrawingBudget;
+
 struct EmfPlusParseContext
 {
     int nesting = 0;
     qint64 *bitmapPixelsLeft = nullptr;
     qint64 *pointsLeft = nullptr;
+    // Pays for the operations on paths a region is made of.
+    DrawingBudget *budget = nullptr;
 };
 
 // Parses one object's data (Version first); an empty object when the data

@@ -38,6 +38,7 @@ EmfPlusPlayer::EmfPlusPlayer(MetafilePlayer &host, bool dualFromEmfPlus)
     m_context.nesting = host.document().nesting;
     m_context.bitmapPixelsLeft = host.bitmapPixelBudget();
     m_context.pointsLeft = host.pointBudget();
+    m_context.budget = &host.budget();
 }
 
 bool EmfPlusPlayer::play(QByteArrayView records)
@@ -179,6 +180,8 @@ void EmfPlusPlayer::endContainer(quint32 index)
 
 void EmfPlusPlayer::combineClip(const QPainterPath &device, quint32 mode)
 {
+    if (!m_host.payToCombine(m_state.clip, device, regionMode(mode)))
+        return;
     m_state.clip.combine(device, regionMode(mode));
     m_state.clipSerial = m_host.newClipSerial();
 }
@@ -273,7 +276,7 @@ QImage EmfPlusPlayer::imagePixels(const EmfPlusImage &image, const QSizeF &devic
         rendered.fill(Qt::white);
         QPainter painter(&rendered);
         QPainterCanvas canvas(painter, image.metafile->frame, QRectF(QPointF(0, 0), QSizeF(pixels)));
-        MetafilePlayer player(*image.metafile, canvas, m_host.cancelFlag());
+        MetafilePlayer player(*image.metafile, canvas, m_host.budget());
         player.play();
         image.rendered = rendered;
     }

@@ -134,7 +134,10 @@ void EmfPlusPlayer::drawString(const QString &text, const EmfPlusFont &font, con
     if (sized && layout.height() > 0 && !(f.flags & NoClip)) {
         QPainterPath area;
         area.addRect(layout.normalized());
-        m_state.clip.combine(device.map(area), RegionMode::And);
+        area = device.map(area);
+        if (!m_host.payToCombine(m_state.clip, area, RegionMode::And))
+            return;
+        m_state.clip.combine(area, RegionMode::And);
         m_state.clipSerial = m_host.newClipSerial();
         prepare();
     }

@@ -69,10 +69,16 @@ struct TextRun
     bool strikeOut = false;
 };
 
+class DrawingBudget;
+
 class GdiCanvas
 {
 public:
     virtual ~GdiCanvas() = default;
+
+    // What drawing may cost: a canvas that puts pixels down takes from it
+    // what each call costs, and draws nothing once it is spent.
+    virtual void setBudget(DrawingBudget *budget) { Q_UNUSED(budget); }
 
     virtual void setClip(const ClipRegion &clip) = 0;
     virtual void setCompositionMode(QPainter::CompositionMode mode) = 0;

@@ -10,6 +10,15 @@
 // Records walked at load; a file with more is refused.
 constexpr qsizetype MaxMetafileRecords = 4'000'000;
 
+// What drawing one metafile may cost, in estimated nanoseconds of
+// processor time (see DrawingBudget): about half a second here, where the
+// slowest real file we know takes 70 ms at 1920 x 1080. Past it the rest of
+// the file is not drawn.
+constexpr qint64 MaxDrawingCostPerPlay = 600'000'000;
+
+// What walking one record costs, before it draws anything.
+constexpr qint64 RecordCost = 250;
+
 // Points in one drawing record; a longer list makes the record skipped.
 constexpr qint64 MaxPointsPerRecord = 1'000'000;
 

@@ -68,9 +68,23 @@ Qt::BrushStyle hatchStyle(quint32 hatch)
 } // namespace
 
 MetafilePlayer::MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas, const CancelFlag &cancel)
-    : m_document(document), m_canvas(canvas), m_cancel(cancel), m_pointsLeft(MaxPointsPerPlay),
+    : MetafilePlayer(document, canvas, nullptr, cancel)
+{
+}
+
+MetafilePlayer::MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas, DrawingBudget &budget)
+    : MetafilePlayer(document, canvas, &budget, budget.cancelFlag())
+{
+}
+
+MetafilePlayer::MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas, DrawingBudget *shared,
+                               const CancelFlag &cancel)
+    : m_document(document), m_canvas(canvas), m_cancel(cancel),
+      m_ownBudget(shared ? std::nullopt : std::optional<DrawingBudget>(std::in_place, MaxDrawingCostPerPlay, cancel)),
+      m_budget(shared ? *shared : *m_ownBudget), m_pointsLeft(MaxPointsPerPlay),
       m_bitmapPixelsLeft(MaxBitmapPixelsPerPlay), m_charactersLeft(MaxCharactersPerPlay)
 {
+    m_canvas.setBudget(&m_budget);
     m_objects.resize(qBound<quint32>(1, document.handles, MaxObjectHandles));
     if (document.format == MetafileFormat::Wmf) {
         // A placeable metafile is played as Windows plays one into a
@@ -92,12 +106,12 @@ void MetafilePlayer::play()
     const bool emf = m_document.format == MetafileFormat::Emf;
     constexpr quint32 EmrComment = 70;
     for (const MetaRecord &record : m_document.records) {
-        if (m_stats.truncated)
-            break;
         if (m_cancel.cancelled()) {
             m_stats.cancelled = true;
             break;
         }
+        if (m_stats.truncated || !pay(RecordCost))
+            break;
         const RecordData bytes(data.sliced(record.offset, record.size));
         ++m_stats.played;
         if (!emf) {
@@ -123,6 +137,28 @@ bool MetafilePlayer::playEmfPlusComment(const RecordData &record)
     if (m_emfPlus->started())
         m_emfDrawn = getDc || (m_emfPlus->dual() && !m_dualFromEmfPlus);
     return true;
+}
+
+PlayStats MetafilePlayer::stats() const
+{
+    PlayStats stats = m_stats;
+    stats.cost = m_budget.spent();
+    stats.truncated = stats.truncated || m_budget.spentOut();
+    // A cancel that came while a record was being drawn (between its
+    // bands) left it half drawn.
+    stats.cancelled = stats.cancelled || m_budget.cancelled();
+    return stats;
+}
+
+bool MetafilePlayer::pay(qint64 cost)
+{
+    if (m_budget.spend(cost))
+        return true;
+    if (m_budget.cancelled())
+        m_stats.cancelled = true;
+    else
+        m_stats.truncated = true;
+    return false;
 }
 
 bool MetafilePlayer::takeCharacters(qint64 count)

@@ -2,6 +2,7 @@
 
 #include "cancelflag.h"
 #include "dcstate.h"
+#include "drawingbudget.h"
 #include "gdicanvas.h"
 #include "metafiledocument.h"
 #include "recorddata.h"
@@ -12,6 +13,7 @@
 #include <QRawFont>
 
 #include <memory>
+#include <optional>
 
 class EmfPlusPlayer;
 
@@ -21,8 +23,9 @@ struct PlayStats
     int played = 0;
     int skipped = 0;     // damaged records stepped over
     int unsupported = 0; // records of a kind we do not draw
-    bool truncated = false; // a per-play cap stopped the drawing
+    bool truncated = false; // a per-play cap or the drawing budget stopped the drawing
     bool cancelled = false; // the cancel flag stopped it
+    qint64 cost = 0;        // of the drawing budget, what was spent
 };
 
 // A text output request in the file's terms (logical units).
@@ -43,9 +46,13 @@ struct TextOutput
 class MetafilePlayer
 {
 public:
-    // cancel is looked at before each record: once set, playing stops.
+    // cancel is looked at before each record, and by the canvas between
+    // the bands of a long one: once set, playing stops. The drawing costs
+    // at most MaxDrawingCostPerPlay (see DrawingBudget).
     MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas,
                    const CancelFlag &cancel = CancelFlag::never());
+    // A metafile played inside another: it spends the other's budget.
+    MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas, DrawingBudget &budget);
     ~MetafilePlayer();
 
     // A dual file carries the picture twice, in EMF+ records and in EMF
@@ -54,7 +61,8 @@ public:
     void setDualFromEmfPlus(bool emfPlus) { m_dualFromEmfPlus = emfPlus; }
 
     void play();
-    const PlayStats &stats() const { return m_stats; }
+    // What the playing did, the budget's part included.
+    PlayStats stats() const;
 
     // --- for the record decoders ---
     DcState &state() { return m_state; }
@@ -63,6 +71,16 @@ public:
     void unsupportedRecord() { ++m_stats.unsupported; }
     void truncate() { m_stats.truncated = true; }
     const CancelFlag &cancelFlag() const { return m_cancel; }
+    DrawingBudget &budget() { return m_budget; }
+    // Pays for work the record does itself (combining clip paths); false,
+    // and the rest of the file is not drawn, when the budget is spent.
+    bool pay(qint64 cost);
+    // Pays for combining clip with area: the rest is drawn only if it is
+    // paid.
+    bool payToCombine(const ClipRegion &clip, const QPainterPath &area, RegionMode mode)
+    {
+        return pay(clip.combineCost(area, mode));
+    }
     qint64 *bitmapPixelBudget() { return &m_bitmapPixelsLeft; }
     qint64 *pointBudget() { return &m_pointsLeft; }
     // Counts characters against the per-play cap; false (nothing drawn)
@@ -167,6 +185,7 @@ public:
     void gradientTriangle(const QPolygonF &triangle, const QColor colours[3]);
 
 private:
+    MetafilePlayer(const MetafileDocument &document, GdiCanvas &canvas, DrawingBudget *shared, const CancelFlag &cancel);
     void playEmf();
     void playWmf();
 
@@ -191,6 +210,8 @@ private:
     const MetafileDocument &m_document;
     GdiCanvas &m_canvas;
     const CancelFlag &m_cancel;
+    std::optional<DrawingBudget> m_ownBudget;
+    DrawingBudget &m_budget;
     DcState m_state;
     DcStack m_stack;
     QList<GdiObject> m_objects;

@@ -350,20 +350,26 @@ void MetafilePlayer::selectClipPath(RegionMode mode)
 void MetafilePlayer::intersectClipRect(const QRectF &box)
 {
     const QTransform toDevice = m_state.toDevice();
+    const QPainterPath area = toDevice.map(polygonPath(QPolygonF(box.normalized()), true));
+    if (!payToCombine(m_state.clip, area, RegionMode::And))
+        return;
     if (toDevice.type() <= QTransform::TxScale)
         m_state.clip.combine(toDevice.mapRect(box.normalized()), RegionMode::And);
     else
-        m_state.clip.combine(toDevice.map(polygonPath(QPolygonF(box.normalized()), true)), RegionMode::And);
+        m_state.clip.combine(area, RegionMode::And);
     touchClip();
 }
 
 void MetafilePlayer::excludeClipRect(const QRectF &box)
 {
     const QTransform toDevice = m_state.toDevice();
+    const QPainterPath area = toDevice.map(polygonPath(QPolygonF(box.normalized()), true));
+    if (!payToCombine(m_state.clip, area, RegionMode::Diff))
+        return;
     if (toDevice.type() <= QTransform::TxScale)
         m_state.clip.combine(toDevice.mapRect(box.normalized()), RegionMode::Diff);
     else
-        m_state.clip.combine(toDevice.map(polygonPath(QPolygonF(box.normalized()), true)), RegionMode::Diff);
+        m_state.clip.combine(area, RegionMode::Diff);
     touchClip();
 }
 
@@ -376,12 +382,20 @@ void MetafilePlayer::offsetClip(const QPointF &logicalOffset)
 
 void MetafilePlayer::selectClipRegion(const QPainterPath &deviceRegion, RegionMode mode)
 {
+    if (!payToCombine(m_state.clip, deviceRegion, mode))
+        return;
     m_state.clip.combine(deviceRegion, mode);
     touchClip();
 }
 
 void MetafilePlayer::selectClipRects(const QRegion &deviceRects, RegionMode mode)
 {
+    if (!m_state.clip.isNone() && !m_state.clip.isRect() && !m_state.clip.isRegion()) {
+        QPainterPath area;
+        area.addRegion(deviceRects);
+        if (!payToCombine(m_state.clip, area, mode))
+            return;
+    }
     m_state.clip.combine(deviceRects, mode);
     touchClip();
 }

@@ -253,7 +253,10 @@ void MetafilePlayer::textOut(const TextOutput &output)
     if (clipped) {
         QPainterPath area;
         area.addRect(box);
-        m_state.clip.combine(toDevice.map(area), RegionMode::And);
+        area = toDevice.map(area);
+        if (!payToCombine(m_state.clip, area, RegionMode::And))
+            return;
+        m_state.clip.combine(area, RegionMode::And);
         touchClip();
     }
     if (prepareDrawing()) {

@@ -1,13 +1,47 @@
 #include "qpaintercanvas.h"
 
+#include "drawingbudget.h"
+#include "fillcost.h"
 #include "metafilelimits.h"
 #include "visiblegeometry.h"
 
 #include <QGlyphRun>
+#include <QPainterPathStroker>
 
 #include <cmath>
 
 namespace {
+
+// What drawing costs, in nanoseconds, as measured with Qt 6.4's raster
+// engine here. A call of any kind, and a pixel filled: solid, antialiased
+// or not, translucent, or a pattern, a gradient or a texture (raster
+// operations read the page too).
+constexpr double CallNs = 500;
+constexpr double SolidPixelNs = 0.6;
+constexpr double BlendedPixelNs = 2.3;
+constexpr double PatternPixelNs = 4;
+constexpr double RasterOpPixelNs = 1.5;
+// A pixel of an image drawn, of its source read, of a flood fill looked
+// at; a glyph put down, and each pixel of its em square; a unit of a
+// cosmetic line's length; a rectangle of a clip region.
+constexpr double ImagePixelNs = 3;
+constexpr double SourcePixelNs = 0.5;
+constexpr double FloodPixelNs = 15;
+constexpr double GlyphNs = 300;
+constexpr double GlyphPixelNs = 0.5;
+constexpr double LinePixelNs = 1.5;
+constexpr double PathElementNs = 20;
+// An element of a path to fill, turned into the polygons the cost is
+// worked out from, and cut again for each band of a banded fill.
+constexpr double FillElementNs = 80;
+constexpr double BandElementNs = 40;
+constexpr double RegionRectNs = 100;
+
+// A fill that costs more is drawn in bands that cost about this much.
+constexpr double BandNs = 4e6;
+// An antialiased fill whose rows would cost more than this, and four
+// times what they cost without antialiasing, is drawn without.
+constexpr double AntialiasingLimitNs = 20e6;
 
 // The pixel size fonts of a TextRun are made at (see playertext.cpp).
 constexpr qreal FontReferencePixels = 100;
@@ -65,14 +99,98 @@ QPainterPath QPainterCanvas::visibleStroke(const QPainterPath &path, qreal reach
     return m_inverse.map(clipStrokedPath(m_base.map(path), pixelArea(reach + CutMargin)));
 }
 
-void QPainterCanvas::fillVisible(const QPainterPath &path, const QBrush &brush)
+bool QPainterCanvas::pay(double cost)
 {
-    if (!path.isEmpty())
-        m_painter.fillPath(path, brush);
+    return !m_budget || m_budget->spend(qint64(std::min(cost, 1e15)));
+}
+
+double QPainterCanvas::pixelCost(const QBrush &brush) const
+{
+    double cost = SolidPixelNs;
+    if (brush.style() != Qt::SolidPattern)
+        cost = PatternPixelNs;
+    else if (brush.color().alpha() < 255)
+        cost = BlendedPixelNs;
+    return isRasterOp(m_painter.compositionMode()) ? cost + RasterOpPixelNs : cost;
+}
+
+double QPainterCanvas::pixelsOnTarget(const QRectF &deviceRect) const
+{
+    const QRectF pixels = m_base.mapRect(deviceRect).intersected(m_target);
+    return pixels.isValid() ? pixels.width() * pixels.height() : 0;
+}
+
+void QPainterCanvas::fillVisible(const QPainterPath &path, const QList<QBrush> &brushes)
+{
+    if (path.isEmpty() || brushes.isEmpty() || !pay(CallNs + path.elementCount() * FillElementNs))
+        return;
+    const QRect target = m_target.toAlignedRect();
+    const QList<QPolygonF> outline = path.toSubpathPolygons(m_base);
+    const QRectF bounds = m_base.mapRect(path.boundingRect()).intersected(QRectF(target));
+    if (!bounds.isValid() || bounds.isEmpty())
+        return;
+    const FillCost cost(outline, target);
+    const int first = std::clamp(int(std::floor(bounds.top())) - target.top(), 0, target.height() - 1);
+    const int last = std::clamp(int(std::ceil(bounds.bottom())) - target.top(), 0, target.height() - 1);
+    double perPixel = 0;
+    for (const QBrush &brush : brushes)
+        perPixel += pixelCost(brush);
+    const bool antialiased = m_painter.testRenderHint(QPainter::Antialiasing);
+    const double withAntialiasing = cost.antialiased(first, last), without = cost.plain(first, last);
+    const bool dropAntialiasing = antialiased && withAntialiasing > AntialiasingLimitNs && withAntialiasing > 4 * without;
+    const bool smooth = antialiased && !dropAntialiasing;
+    const double total = (smooth ? withAntialiasing : without) * brushes.size()
+                         + perPixel * bounds.width() * bounds.height();
+
+    if (dropAntialiasing)
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+    if (total <= BandNs) {
+        if (pay(total)) {
+            for (const QBrush &brush : brushes)
+                m_painter.fillPath(path, brush);
+        }
+    } else {
+        // Bands of whole rows, each cut from the outline (which keeps every
+        // point's winding number inside the band) and paid for before it
+        // is drawn.
+        QPainterPath pixels;
+        pixels.setFillRule(path.fillRule());
+        for (const QPolygonF &polygon : outline)
+            pixels.addPolygon(polygon);
+        const double rowArea = perPixel * bounds.width();
+        for (int top = first; top <= last;) {
+            double band = CallNs + path.elementCount() * BandElementNs;
+            int bottom = top;
+            do // at least a row
+                band += (smooth ? cost.antialiased(bottom, bottom) : cost.plain(bottom, bottom)) * brushes.size() + rowArea;
+            while (++bottom <= last && band < BandNs);
+            if (!pay(band))
+                break;
+            const QRectF rows(target.left() - CutMargin, target.top() + top, target.width() + 2 * CutMargin, bottom - top);
+            const QPainterPath piece = m_inverse.map(clipFilledPath(pixels, rows));
+            for (const QBrush &brush : brushes)
+                m_painter.fillPath(piece, brush);
+            top = bottom;
+        }
+    }
+    if (dropAntialiasing)
+        m_painter.setRenderHint(QPainter::Antialiasing, true);
 }
 
 void QPainterCanvas::setClip(const ClipRegion &clip)
 {
+    // A clip path is rasterised into spans as a fill would be; a region
+    // costs its rectangles.
+    double cost = CallNs;
+    if (clip.isRegion())
+        cost += double(clip.region().rectCount()) * RegionRectNs;
+    else if (!clip.isNone() && !clip.isRect()) {
+        const QRect target = m_target.toAlignedRect();
+        const FillCost fill(visibleFill(clip.path()).toSubpathPolygons(m_base), target);
+        cost += fill.antialiased(0, target.height() - 1) + SolidPixelNs * target.width() * target.height();
+    }
+    if (!pay(cost))
+        return;
     m_painter.setTransform(m_base);
     if (clip.isNone()) {
         m_painter.setClipping(false);
@@ -166,7 +284,7 @@ void QPainterCanvas::fillPath(const QPainterPath &path, const CanvasBrush &brush
         // Rectangles (and the single pixels some files are made of) are
         // filled without the path rasteriser.
         rect = rect.intersected(deviceArea(CutMargin));
-        if (!rect.isEmpty())
+        if (!rect.isEmpty() && pay(CallNs + pixelCost(QBrush(brush.colour)) * pixelsOnTarget(rect)))
             m_painter.fillRect(onWholePixels(rect), brush.colour);
         return;
     }
@@ -174,8 +292,9 @@ void QPainterCanvas::fillPath(const QPainterPath &path, const CanvasBrush &brush
     if (visible.isEmpty())
         return;
     if (brush.hatchBackground.isValid())
-        fillVisible(visible, brush.hatchBackground);
-    fillVisible(visible, qbrush(brush));
+        fillVisible(visible, {QBrush(brush.hatchBackground), qbrush(brush)});
+    else
+        fillVisible(visible, {qbrush(brush)});
 }
 
 void QPainterCanvas::strokePath(const QPainterPath &path, const CanvasPen &pen)
@@ -220,7 +339,29 @@ void QPainterCanvas::strokePath(const QPainterPath &path, const CanvasPen &pen)
             qpen.setDashOffset(pen.dashOffset / std::max<qreal>(unit, 1e-6));
         }
     }
-    m_painter.strokePath(visible, qpen);
+    // A line one pixel wide costs its length; a wider one is the outline
+    // it fills, which costs what any fill does: a small one is stroked at
+    // once, a large or busy one filled as its outline, in bands.
+    const double elements = visible.elementCount();
+    const double lengthPixels = visible.length() * m_scale;
+    if (cosmetic) {
+        if (pay(CallNs + elements * PathElementNs + lengthPixels * LinePixelNs))
+            m_painter.strokePath(visible, qpen);
+        return;
+    }
+    const QRectF reachRect = m_base.mapRect(visible.boundingRect()).adjusted(-reach, -reach, reach, reach);
+    const QRectF covered = reachRect.intersected(m_target);
+    const double area = std::min(lengthPixels * pixels, covered.isValid() ? covered.width() * covered.height() : 0.0);
+    const double estimate = CallNs + elements * PathElementNs + area * pixelCost(qpen.brush());
+    if (elements < 200 && estimate < BandNs) {
+        if (pay(estimate))
+            m_painter.strokePath(visible, qpen);
+        return;
+    }
+    if (!pay(CallNs + elements * PathElementNs))
+        return;
+    QPainterPathStroker stroker(qpen);
+    fillVisible(visibleFill(stroker.createStroke(visible)), {qpen.brush()});
 }
 
 void QPainterCanvas::drawText(const TextRun &run)
@@ -264,6 +405,10 @@ void QPainterCanvas::drawText(const TextRun &run)
             ++fallbacks;
         }
     }
+    // Outlines are paid for as fills.
+    const qreal em = std::max(across, down);
+    if (!outlines && !pay(CallNs + double(glyphs.size() + fallbacks) * (GlyphNs + em * em * GlyphPixelNs)))
+        return;
     if (raw.isValid() && !glyphs.isEmpty()) {
         // The font at the size its em has on the target, the line's units
         // scaled to match: a file's em may be a tiny or a huge number of
@@ -279,7 +424,7 @@ void QPainterCanvas::drawText(const TextRun &run)
             QPainterPath path;
             for (qsizetype i = 0; i < glyphs.size(); ++i)
                 path.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
-            fillVisible(visibleFill((unit * lineToDevice).map(path)), run.colour);
+            fillVisible(visibleFill((unit * lineToDevice).map(path)), {QBrush(run.colour)});
         } else {
             QGlyphRun glyphRun;
             glyphRun.setRawFont(raw);
@@ -311,7 +456,7 @@ void QPainterCanvas::drawText(const TextRun &run)
             if (outlines) {
                 QPainterPath path;
                 path.addText(at, run.font, character);
-                fillVisible(visibleFill((scaled * m_inverse).map(path)), run.colour);
+                fillVisible(visibleFill((scaled * m_inverse).map(path)), {QBrush(run.colour)});
             } else {
                 m_painter.setTransform(scaled);
                 m_painter.drawText(at, character);
@@ -328,7 +473,7 @@ void QPainterCanvas::drawText(const TextRun &run)
             lines.addRect(QRectF(0, run.pixelSize * 0.1, width, thickness));
         if (run.strikeOut)
             lines.addRect(QRectF(0, -run.pixelSize * 0.27, width, thickness));
-        fillVisible(visibleFill(lineToDevice.map(lines)), run.colour);
+        fillVisible(visibleFill(lineToDevice.map(lines)), {QBrush(run.colour)});
     }
 }
 
@@ -345,6 +490,10 @@ void QPainterCanvas::drawImage(const QImage &image, const QRectF &source, const 
                                  * QTransform::fromTranslate(target.left(), target.top()) * toDevice * m_base;
     const QRectF reach = placement.mapRect(source);
     if (!reach.intersects(m_target))
+        return;
+    const QRectF covered = reach.intersected(m_target);
+    if (!pay(CallNs + covered.width() * covered.height() * ImagePixelNs
+             + double(image.width()) * image.height() * SourcePixelNs))
         return;
     if (insideArea(reach, pixelArea(m_targetSide))) {
         m_painter.setTransform(placement);
@@ -377,6 +526,8 @@ void QPainterCanvas::floodFill(const QPointF &point, const QColor &colour, bool 
     if (page.depth() != 32)
         return;
     const QRect area = m_target.toAlignedRect().intersected(page.rect());
+    if (!pay(CallNs + double(area.width()) * area.height() * FloodPixelNs))
+        return;
     const QPointF at = m_base.map(point);
     // Compared as numbers first: a point far off the page is no int.
     if (area.isEmpty() || !(at.x() >= area.left() && at.x() < area.right() + 1 && at.y() >= area.top()

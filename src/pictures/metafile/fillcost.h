@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QPolygonF>
+#include <QRect>
+
+#include <vector>
+
+// What the rasteriser does to fill a shape, row by row of the target, from
+// its outline in target pixels. An antialiased fill sorts every row's
+// cells into a list, one by one: a row that many edges cross (a polygon of
+// thousands of points scattered over the picture) costs the square of its
+// cells. Without antialiasing a row costs its crossings, sorted. Neither
+// counts the area filled, which depends on the brush.
+class FillCost
+{
+public:
+    FillCost(const QList<QPolygonF> &outline, const QRect &target);
+
+    // Estimated nanoseconds for the rows from first to last, inclusive,
+    // counted from the target's top.
+    double antialiased(int first, int last) const;
+    double plain(int first, int last) const;
+    int rows() const { return int(m_antialiased.size()); }
+
+private:
+    std::vector<double> m_antialiased; // per row
+    std::vector<double> m_plain;
+};
