@@ -8,6 +8,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -70,6 +71,20 @@ void unpackIndexed(const uchar *in, QRgb *out, const DibFormat &format)
     }
 }
 
+// Premultiplied pixels made straight, as the rows are taken. A colour
+// brighter than its alpha cannot be premultiplied: it is cut to the alpha.
+// Where alpha is 0 the colour stays, for a bitmap whose alpha is empty,
+// which shows opaque.
+void straightenAlpha(QRgb *row, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const int a = qAlpha(row[x]);
+        if (a > 0 && a < 255)
+            row[x] = qUnpremultiply(qRgba(std::min(qRed(row[x]), a), std::min(qGreen(row[x]), a),
+                                          std::min(qBlue(row[x]), a), a));
+    }
+}
+
 void unpackBgr(const uchar *in, QRgb *out, int width)
 {
     for (int x = 0; x < width; ++x, in += 3)
@@ -117,6 +132,8 @@ QString unpackRows(const DibFormat &format, ByteSource &bits, PictureRows &rows,
                                                             : qFromLittleEndian<quint32>(in + 4 * x);
                 out[x] = qRgba(red(pixel), green(pixel), blue(pixel), alpha(pixel));
             }
+            if (format.premultiplied)
+                straightenAlpha(out, format.width);
             break;
         default:
             unpackIndexed(in, out, format);
@@ -156,6 +173,26 @@ DecodeResult decodeDib(QByteArrayView info, QByteArrayView bits)
         return DecodeResult::failure(format.error);
     MemoryByteSource source(bits);
     return decodeRows(format, source, QSize(format.width, format.height), CancelFlag::never());
+}
+
+DecodeResult decodeDib(QByteArrayView info, ByteSource &bits, QSize target, bool premultipliedAlpha,
+                       const CancelFlag &cancel)
+{
+    DibFormat format = readDibFormat(info);
+    if (!format.ok())
+        return DecodeResult::failure(format.error);
+    if (premultipliedAlpha && format.bitCount == 32 && format.compression == DibCompression::Rgb) {
+        format.masks[3] = 0xff000000;
+        format.premultiplied = true;
+    }
+    const QSize natural(format.width, format.height);
+    return decodeRows(format, bits, target.isEmpty() ? natural : target.boundedTo(natural), cancel);
+}
+
+QSize dibSize(QByteArrayView info)
+{
+    const DibFormat format = readDibFormat(info);
+    return format.ok() ? QSize(format.width, format.height) : QSize();
 }
 
 DecodeResult decodeDibBlock(QByteArrayView block, qsizetype bitsOffset)

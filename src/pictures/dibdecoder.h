@@ -18,6 +18,18 @@ class ByteSource;
 // data, as metafile records give them apart.
 DecodeResult decodeDib(QByteArrayView info, QByteArrayView bits);
 
+// The same, the pixel data read from a source and the rows shrunk as they
+// are decoded to target (no larger than the bitmap; empty: full size).
+// premultipliedAlpha: the fourth byte of 32-bit pixels without masks is
+// alpha, by which the colours are premultiplied (AlphaBlend's pixels); a
+// bitmap whose alpha is 0 everywhere is opaque.
+DecodeResult decodeDib(QByteArrayView info, ByteSource &bits, QSize target, bool premultipliedAlpha,
+                       const CancelFlag &cancel = CancelFlag::never());
+
+// The size of the bitmap a BITMAPINFO describes, or an empty size when
+// it does not read.
+QSize dibSize(QByteArrayView info);
+
 // The same, both in one block: the pixel data starts bitsOffset bytes in,
 // and the BITMAPINFO must end there.
 DecodeResult decodeDibBlock(QByteArrayView block, qsizetype bitsOffset);

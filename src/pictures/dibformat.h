@@ -35,6 +35,8 @@ struct DibFormat
     // Red, green, blue and alpha masks of a 16 or 32-bit pixel; the defaults
     // of the bit count when the header has none. An alpha mask of 0: opaque.
     std::array<quint32, 4> masks{};
+    // The colours are premultiplied by the alpha (AlphaBlend's pixels).
+    bool premultiplied = false;
 
     // The colour table of a 1 to 8-bit picture. Entries the file does not
     // give are black, so any index a pixel holds has a colour.

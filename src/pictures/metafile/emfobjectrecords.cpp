@@ -5,6 +5,8 @@
 
 #include <QRegion>
 
+#include <cmath>
+
 namespace {
 
 enum EmfRecord : quint32 {
@@ -21,8 +23,9 @@ constexpr quint32 SrcCopy = 0x00CC0020;
 constexpr quint32 EtoNoRect = 0x100, EtoSmallChars = 0x200, EtoPdy = 0x2000;
 
 // The bitmap a record carries: its BITMAPINFO and bits at the offsets the
-// record gives, both inside the record.
-QImage recordBitmap(MetafilePlayer &player, const RecordData &record, qint64 fields, bool withAlpha = false)
+// record gives, both inside the record; decoded at fraction of its size.
+RecordBitmap recordBitmap(MetafilePlayer &player, const RecordData &record, qint64 fields, qreal fraction = 1,
+                          bool withAlpha = false)
 {
     const QByteArrayView info = record.bytes(record.u32(fields), record.u32(fields + 4));
     const QByteArrayView bits = record.bytes(record.u32(fields + 8), record.u32(fields + 12));
@@ -30,7 +33,7 @@ QImage recordBitmap(MetafilePlayer &player, const RecordData &record, qint64 fie
         player.skipRecord();
         return {};
     }
-    return player.decodeBitmap(info, bits, withAlpha);
+    return player.decodeBitmap(info, bits, fraction, withAlpha);
 }
 
 // Bottom-up DIBs count source rows from the bottom.
@@ -113,7 +116,7 @@ void createPatternBrush(MetafilePlayer &player, const RecordData &record)
 {
     GdiBrush brush;
     brush.kind = GdiBrush::Pattern;
-    brush.pattern = recordBitmap(player, record, 16);
+    brush.pattern = recordBitmap(player, record, 16).image;
     if (brush.pattern.isNull()) // drawn as the solid grey it averages to
         brush.kind = GdiBrush::Solid, brush.colour = Qt::gray;
     player.createObject(record.u32(8), brush);
@@ -243,16 +246,21 @@ void playRegion(MetafilePlayer &player, quint32 type, const RecordData &record)
 
 // Where a record's monochrome mask is set the source shows; elsewhere the
 // page does. dx, dy: the mask's pixel under source pixel (0, 0), in 64
-// bits, as the origins are any 32-bit values.
-void applyMask(MetafilePlayer &player, const RecordData &record, qint64 fields, qint64 dx, qint64 dy, QImage &image)
+// bits, as the origins are any 32-bit values. The mask is decoded at the
+// fraction of its size the image was.
+void applyMask(MetafilePlayer &player, const RecordData &record, qint64 fields, qint64 dx, qint64 dy, RecordBitmap &bitmap)
 {
     if (record.u32(fields + 4) == 0)
         return;
-    const QImage mask = recordBitmap(player, record, fields);
+    const qreal fraction = bitmap.natural.isEmpty() ? 1 : qreal(bitmap.image.width()) / bitmap.natural.width();
+    const QImage mask = recordBitmap(player, record, fields, fraction).image;
     if (mask.isNull())
         return;
+    QImage &image = bitmap.image;
     image = image.convertToFormat(QImage::Format_ARGB32);
     const QImage bits = mask.convertToFormat(QImage::Format_RGB32);
+    dx = qint64(std::floor(dx * fraction));
+    dy = qint64(std::floor(dy * fraction));
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         const qint64 my = y + dy;
@@ -271,11 +279,12 @@ void playPlgBlt(MetafilePlayer &player, const RecordData &record)
 {
     const QPolygonF corners{point32(record, 24), point32(record, 32), point32(record, 40)};
     const QRectF source(record.i32(48), record.i32(52), record.i32(56), record.i32(60));
-    QImage image = recordBitmap(player, record, 96);
-    if (image.isNull())
+    const QRectF reach = QPolygonF{corners[0], corners[1], corners[2], corners[1] + corners[2] - corners[0]}.boundingRect();
+    RecordBitmap bitmap = recordBitmap(player, record, 96, player.bitmapFraction(source.size(), reach));
+    if (bitmap.isNull())
         return;
-    applyMask(player, record, 124, qint64(record.i32(112)) - record.i32(48), qint64(record.i32(116)) - record.i32(52), image);
-    player.drawBitmapOnto(image, source, corners);
+    applyMask(player, record, 124, qint64(record.i32(112)) - record.i32(48), qint64(record.i32(116)) - record.i32(52), bitmap);
+    player.drawBitmapOnto(bitmap.image, bitmap.scaled(source), corners);
 }
 
 // BitBlt, StretchBlt, AlphaBlend, TransparentBlt, MaskBlt: destination,
@@ -293,9 +302,11 @@ void playBlt(MetafilePlayer &player, quint32 type, const RecordData &record)
     const bool stretched = type != BitBlt && type != MaskBlt;
     const QSizeF sourceSize = stretched ? QSizeF(record.i32(100), record.i32(104)) : target.size();
     const quint8 alphaFormat = rop >> 24;
-    QImage image = recordBitmap(player, record, 84, type == AlphaBlend && (alphaFormat & 1));
-    if (image.isNull())
+    RecordBitmap bitmap = recordBitmap(player, record, 84, player.bitmapFraction(sourceSize, target),
+                                       type == AlphaBlend && (alphaFormat & 1));
+    if (bitmap.isNull())
         return;
+    QImage &image = bitmap.image;
     quint32 drawRop = rop;
     if (type == AlphaBlend) {
         const int constantAlpha = (rop >> 16) & 0xFF;
@@ -323,27 +334,24 @@ void playBlt(MetafilePlayer &player, quint32 type, const RecordData &record)
         drawRop = SrcCopy;
     } else if (type == MaskBlt) {
         applyMask(player, record, 112, qint64(record.i32(100)) - record.i32(44),
-                  qint64(record.i32(104)) - record.i32(48), image);
+                  qint64(record.i32(104)) - record.i32(48), bitmap);
         drawRop = SrcCopy;
     }
-    player.drawBitmap(image, QRectF(sourceOrigin, sourceSize), target, drawRop);
+    player.drawBitmap(image, bitmap.scaled(QRectF(sourceOrigin, sourceSize)), target, drawRop);
 }
 
 void playDiBits(MetafilePlayer &player, quint32 type, const RecordData &record)
 {
-    const QImage image = recordBitmap(player, record, 48);
-    if (image.isNull())
-        return;
     QRectF source(record.i32(32), record.i32(36), record.i32(40), record.i32(44));
+    const QRectF target = type == SetDiBitsToDevice ? QRectF(QPointF(record.i32(24), record.i32(28)), source.size())
+                                                    : QRectF(record.i32(24), record.i32(28), record.i32(72), record.i32(76));
+    const RecordBitmap bitmap = recordBitmap(player, record, 48, player.bitmapFraction(source.size(), target));
+    if (bitmap.isNull())
+        return;
     if (bottomUp(record, 48))
-        source.moveTop(image.height() - source.top() - source.height());
-    if (type == SetDiBitsToDevice) {
-        const QRectF target(QPointF(record.i32(24), record.i32(28)), source.size());
-        player.drawBitmap(image, source, target, SrcCopy);
-    } else {
-        const QRectF target(record.i32(24), record.i32(28), record.i32(72), record.i32(76));
-        player.drawBitmap(image, source, target, record.u32(68));
-    }
+        source.moveTop(bitmap.natural.height() - source.top() - source.height());
+    player.drawBitmap(bitmap.image, bitmap.scaled(source), target,
+                      type == SetDiBitsToDevice ? SrcCopy : record.u32(68));
 }
 
 void playGradient(MetafilePlayer &player, const RecordData &record)

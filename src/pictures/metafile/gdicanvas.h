@@ -79,6 +79,9 @@ public:
     // What drawing may cost: a canvas that puts pixels down takes from it
     // what each call costs, and draws nothing once it is spent.
     virtual void setBudget(DrawingBudget *budget) { Q_UNUSED(budget); }
+    // How many output pixels a device unit takes; 0 where that is not known
+    // (bitmaps are then decoded whole).
+    virtual qreal pixelsPerDeviceUnit() const { return 0; }
 
     virtual void setClip(const ClipRegion &clip) = 0;
     virtual void setCompositionMode(QPainter::CompositionMode mode) = 0;

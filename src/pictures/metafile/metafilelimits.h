@@ -16,6 +16,9 @@ constexpr qsizetype MaxMetafileRecords = 4'000'000;
 // the file is not drawn.
 constexpr qint64 MaxDrawingCostPerPlay = 600'000'000;
 
+// What decoding a bitmap's pixel costs, whatever size it is kept at.
+constexpr double BitmapPixelCost = 2;
+
 // What walking one record costs, before it draws anything.
 constexpr qint64 RecordCost = 250;
 

@@ -28,6 +28,20 @@ struct PlayStats
     qint64 cost = 0;        // of the drawing budget, what was spent
 };
 
+// A bitmap of a record, decoded no larger than it is drawn: perhaps
+// smaller than the bitmap itself.
+struct RecordBitmap
+{
+    QImage image;
+    QSize natural; // the bitmap's own size, which its records' rectangles count in
+
+    bool isNull() const { return image.isNull(); }
+    // A rectangle of the bitmap at its own size, in the image's pixels.
+    QRectF scaled(const QRectF &source) const;
+};
+
+class ByteSource;
+
 // A text output request in the file's terms (logical units).
 struct TextOutput
 {
@@ -176,11 +190,17 @@ public:
     // area up to a border of colour.
     void floodFill(const QPointF &point, const QColor &colour, bool surface);
     void patternBlt(const QRectF &target, quint32 rop);
-    // Decodes a DIB through the shared decoder within the pixel caps; a
-    // null image (the record is skipped) if it cannot.
-    // withAlpha keeps the fourth byte of 32-bit pixels, which AlphaBlend
-    // gives meaning to and plain DIBs leave undefined.
-    QImage decodeBitmap(QByteArrayView info, QByteArrayView bits, bool withAlpha = false);
+    // Decodes a DIB through the shared decoder within the pixel caps and
+    // the drawing budget, shrunk as it is decoded to fraction of its size;
+    // a null image (the record is skipped) if it cannot. withAlpha keeps
+    // the fourth byte of 32-bit pixels, which AlphaBlend gives meaning to
+    // (premultiplied alpha) and plain DIBs leave undefined.
+    RecordBitmap decodeBitmap(QByteArrayView info, ByteSource &bits, qreal fraction = 1, bool withAlpha = false);
+    RecordBitmap decodeBitmap(QByteArrayView info, QByteArrayView bits, qreal fraction = 1, bool withAlpha = false);
+    // The fraction of a bitmap's size that drawing its source rectangle
+    // onto target (logical units) needs: as many pixels as the target has,
+    // never more than the bitmap's own.
+    qreal bitmapFraction(const QSizeF &source, const QRectF &target) const;
     void gradientRect(const QRectF &box, const QColor &from, const QColor &to, bool vertical);
     void gradientTriangle(const QPolygonF &triangle, const QColor colours[3]);
 

@@ -2,9 +2,12 @@
 
 #include "metafileplayer.h"
 
+#include "bytesource.h"
 #include "dibdecoder.h"
 #include "metafilelimits.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -47,7 +50,21 @@ QImage maskedPattern(const QImage &source, const QColor &colour, bool whereSet)
 
 } // namespace
 
-QImage MetafilePlayer::decodeBitmap(QByteArrayView info, QByteArrayView bits, bool withAlpha)
+QRectF RecordBitmap::scaled(const QRectF &source) const
+{
+    if (natural.isEmpty() || image.size() == natural)
+        return source;
+    const qreal sx = qreal(image.width()) / natural.width(), sy = qreal(image.height()) / natural.height();
+    return QRectF(source.left() * sx, source.top() * sy, source.width() * sx, source.height() * sy);
+}
+
+RecordBitmap MetafilePlayer::decodeBitmap(QByteArrayView info, QByteArrayView bits, qreal fraction, bool withAlpha)
+{
+    MemoryByteSource source(bits);
+    return decodeBitmap(info, source, fraction, withAlpha);
+}
+
+RecordBitmap MetafilePlayer::decodeBitmap(QByteArrayView info, ByteSource &bits, qreal fraction, bool withAlpha)
 {
     const qint64 pixels = dibPixels(info);
     if (pixels < 0 || pixels > MaxMetafileBitmapPixels) {
@@ -59,42 +76,35 @@ QImage MetafilePlayer::decodeBitmap(QByteArrayView info, QByteArrayView bits, bo
         return {};
     }
     m_bitmapPixelsLeft -= pixels;
-    const DecodeResult decoded = decodeDib(info, bits);
+    // Every pixel is read and shrunk, whatever is kept.
+    if (!pay(qint64(BitmapPixelCost * double(pixels))))
+        return {};
+    const QSize natural = dibSize(info);
+    if (natural.isEmpty()) {
+        skipRecord();
+        return {};
+    }
+    fraction = std::clamp<qreal>(fraction, 0, 1);
+    const QSize target(std::max(1, int(std::ceil(natural.width() * fraction))),
+                       std::max(1, int(std::ceil(natural.height() * fraction))));
+    DecodeResult decoded = decodeDib(info, bits, target, withAlpha, m_cancel);
     if (!decoded.ok()) {
         skipRecord();
         return {};
     }
-    QImage image = decoded.image;
+    return {std::move(decoded.image), natural};
+}
 
-    // 32-bit pixels without masks: the decoder drops the fourth byte, as
-    // it must for a DIB; AlphaBlend means it as premultiplied alpha.
-    const RecordData header(info);
-    const quint32 headerSize = header.u32(0);
-    const quint16 bitCount = header.u16(14);
-    const quint32 compression = header.u32(16);
-    if (withAlpha && headerSize >= 40 && bitCount == 32 && compression == 0 && !header.bad()) {
-        const int width = image.width(), height = image.height();
-        const qint64 stride = qint64(width) * 4;
-        if (bits.size() >= stride * height) {
-            const bool topDown = header.i32(8) < 0;
-            QImage alpha(width, height, QImage::Format_ARGB32_Premultiplied);
-            if (alpha.isNull())
-                return image;
-            bool anyAlpha = false;
-            for (int row = 0; row < height; ++row) {
-                const auto *in = reinterpret_cast<const uchar *>(bits.data()) + row * stride;
-                auto *out = reinterpret_cast<QRgb *>(alpha.scanLine(topDown ? row : height - 1 - row));
-                for (int x = 0; x < width; ++x, in += 4) {
-                    const uchar a = in[3];
-                    anyAlpha = anyAlpha || a != 0;
-                    out[x] = qRgba(qMin(in[2], a), qMin(in[1], a), qMin(in[0], a), a);
-                }
-            }
-            if (anyAlpha)
-                image = alpha;
-        }
-    }
-    return image;
+qreal MetafilePlayer::bitmapFraction(const QSizeF &source, const QRectF &target) const
+{
+    const qreal scale = m_canvas.pixelsPerDeviceUnit();
+    if (!(scale > 0) || source.isEmpty())
+        return 1;
+    const QRectF device = m_state.toDevice().mapRect(target.normalized());
+    const qreal across = device.width() * scale / std::abs(source.width());
+    const qreal down = device.height() * scale / std::abs(source.height());
+    const qreal fraction = std::max(across, down);
+    return std::isfinite(fraction) ? std::clamp<qreal>(fraction, 0, 1) : 1;
 }
 
 void MetafilePlayer::drawBitmap(const QImage &image, const QRectF &source, const QRectF &target, quint32 rop)

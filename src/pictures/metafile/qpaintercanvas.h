@@ -22,6 +22,7 @@ public:
     QPainterCanvas(QPainter &painter, const QRectF &frame, const QRectF &target);
 
     void setBudget(DrawingBudget *budget) override { m_budget = budget; }
+    qreal pixelsPerDeviceUnit() const override { return m_scale; }
     void setClip(const ClipRegion &clip) override;
     void setCompositionMode(QPainter::CompositionMode mode) override;
     void setQuality(bool antialias, bool smoothImages) override;

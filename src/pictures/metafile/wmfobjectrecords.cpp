@@ -50,7 +50,7 @@ qint64 packedBitsOffset(const RecordData &dib)
     return headerSize + masks + 4 * colours;
 }
 
-QImage packedDib(MetafilePlayer &player, const RecordData &record, qint64 offset)
+RecordBitmap packedDib(MetafilePlayer &player, const RecordData &record, qint64 offset, qreal fraction = 1)
 {
     const RecordData dib(record.bytes(offset));
     const qint64 bitsOffset = packedBitsOffset(dib);
@@ -59,7 +59,7 @@ QImage packedDib(MetafilePlayer &player, const RecordData &record, qint64 offset
         return {};
     }
     const QByteArrayView all = record.bytes(offset);
-    return player.decodeBitmap(all.first(bitsOffset), all.sliced(bitsOffset));
+    return player.decodeBitmap(all.first(bitsOffset), all.sliced(bitsOffset), fraction);
 }
 
 // A Bitmap16, the device-dependent bitmap of the oldest records: only the
@@ -200,23 +200,23 @@ void playBlt(MetafilePlayer &player, quint16 function, const RecordData &record)
         return player.patternBlt(target, rop);
     }
     if (function == SetDibToDev) {
-        const QImage image = packedDib(player, record, 24);
-        if (image.isNull())
-            return;
         QRectF source(p(record, 4), p(record, 3), p(record, 6), p(record, 5));
-        source.moveTop(image.height() - source.top() - source.height());
         const QRectF target(QPointF(p(record, 8), p(record, 7)), source.size());
-        return player.drawBitmap(image, source, target, SrcCopy);
+        const RecordBitmap bitmap = packedDib(player, record, 24, player.bitmapFraction(source.size(), target));
+        if (bitmap.isNull())
+            return;
+        source.moveTop(bitmap.natural.height() - source.top() - source.height());
+        return player.drawBitmap(bitmap.image, bitmap.scaled(source), target, SrcCopy);
     }
     const bool stretched = function == StretchBlt || function == DibStretchBlt || function == StretchDib;
     if (function == StretchDib) {
-        const QImage image = packedDib(player, record, 28);
-        if (image.isNull())
-            return;
         QRectF source(p(record, 6), p(record, 5), p(record, 4), p(record, 3));
-        source.moveTop(image.height() - source.top() - source.height());
         const QRectF target(p(record, 10), p(record, 9), p(record, 8), p(record, 7));
-        return player.drawBitmap(image, source, target, rop);
+        const RecordBitmap bitmap = packedDib(player, record, 28, player.bitmapFraction(source.size(), target));
+        if (bitmap.isNull())
+            return;
+        source.moveTop(bitmap.natural.height() - source.top() - source.height());
+        return player.drawBitmap(bitmap.image, bitmap.scaled(source), target, rop);
     }
     // BitBlt / DibBitBlt: rop, ySrc, xSrc, [reserved], height, width, y, x.
     // StretchBlt / DibStretchBlt: rop, srcHeight, srcWidth, ySrc, xSrc,
@@ -231,13 +231,14 @@ void playBlt(MetafilePlayer &player, quint16 function, const RecordData &record)
     if (noBitmap)
         return player.patternBlt(target, rop);
     const qint64 bitmapOffset = 6 + 2 * qint64(d + 4);
-    const QImage image = function == BitBlt || function == StretchBlt ? bitmap16(player, record, bitmapOffset)
-                                                                      : packedDib(player, record, bitmapOffset);
-    if (image.isNull())
-        return;
     const QPointF sourceOrigin(p(record, base + 1), p(record, base));
     const QSizeF sourceSize = stretched ? QSizeF(p(record, 3), p(record, 2)) : target.size();
-    player.drawBitmap(image, QRectF(sourceOrigin, sourceSize), target, rop);
+    const RecordBitmap bitmap = function == BitBlt || function == StretchBlt
+                                    ? RecordBitmap{bitmap16(player, record, bitmapOffset), QSize()}
+                                    : packedDib(player, record, bitmapOffset, player.bitmapFraction(sourceSize, target));
+    if (bitmap.isNull())
+        return;
+    player.drawBitmap(bitmap.image, bitmap.scaled(QRectF(sourceOrigin, sourceSize)), target, rop);
 }
 
 const GdiRegion *regionAt(MetafilePlayer &player, int index)
@@ -305,7 +306,7 @@ bool playWmfObjectRecord(MetafilePlayer &player, quint32 function, const RecordD
     case CreatePatternBrush: {
         GdiBrush brush;
         brush.kind = GdiBrush::Pattern;
-        brush.pattern = function == DibCreatePatternBrush ? packedDib(player, record, 10) : QImage();
+        brush.pattern = function == DibCreatePatternBrush ? packedDib(player, record, 10).image : QImage();
         if (brush.pattern.isNull()) // drawn as the solid grey it averages to
             brush.kind = GdiBrush::Solid, brush.colour = Qt::gray;
         player.createObjectInFreeSlot(brush);
