@@ -46,6 +46,19 @@ inline std::unique_ptr<QTemporaryDir> folderWith(std::initializer_list<const cha
     return folder;
 }
 
+// The process's peak resident memory so far, in MiB.
+inline qint64 peakResidentMib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
+    }
+    return 0;
+}
+
 // Orders and texts as the tests expect them: English collation and
 // formats, whatever the machine's locale.
 inline void useEnglish()

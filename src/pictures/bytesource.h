@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -46,6 +47,32 @@ public:
 private:
     QByteArrayView m_data;
     qint64 m_position = 0;
+};
+
+// count bytes of another source, from where it stands: the pixels of a
+// bitmap inside a record of a metafile read from its file.
+class PartByteSource : public ByteSource
+{
+public:
+    PartByteSource(ByteSource &whole, qint64 count)
+        : m_whole(whole), m_start(whole.position()), m_size(std::max<qint64>(0, count))
+    {
+    }
+
+    qint64 read(char *into, qint64 count) override
+    {
+        const qint64 n = m_whole.read(into, std::min(count, m_size - position()));
+        m_error = m_whole.error();
+        return n;
+    }
+    bool skip(qint64 count) override { return count <= m_size - position() && m_whole.skip(count); }
+    qint64 position() const override { return m_whole.position() - m_start; }
+    qint64 size() const override { return m_size; }
+
+private:
+    ByteSource &m_whole;
+    qint64 m_start;
+    qint64 m_size;
 };
 
 // A regular file opened for reading. The open never waits on a FIFO or a

@@ -60,33 +60,22 @@ LoadResult loadRaster(RasterDecoder decode, const QString &path, QSize largestFr
             {}};
 }
 
-// A metafile is parsed whole, in memory; its header is checked before the
-// rest of the file is read, and a file larger than any metafile we draw is
-// refused unread.
-LoadResult loadMetafileFile(const QString &path, const CancelFlag &cancel)
+// A metafile's header is checked before the rest of the file is read, and
+// a file larger than any metafile we draw is refused unread. Its records are
+// read from the file as it is played.
+LoadResult loadMetafileOf(const QString &path, const CancelFlag &cancel)
 {
     FileByteSource file(path);
     if (!file.ok())
         return LoadResult::failure(file.error());
-    QByteArray contents(std::min(file.size(), qint64(MetafileHeaderBytes)), Qt::Uninitialized);
-    if (file.read(contents.data(), contents.size()) != contents.size())
+    QByteArray head(std::min(file.size(), qint64(MetafileHeaderBytes)), Qt::Uninitialized);
+    if (file.read(head.data(), head.size()) != head.size())
         return LoadResult::failure(file.error().isEmpty() ? QStringLiteral("the file is cut short") : file.error());
-    if (!looksLikeEmf(contents) && !looksLikePlaceableWmf(contents))
+    if (!looksLikeEmf(head) && !looksLikePlaceableWmf(head))
         return LoadResult::failure(QStringLiteral("neither an enhanced metafile nor a placeable Windows metafile"));
     if (file.size() > MaxMetafileFileBytes)
         return LoadResult::failure(QStringLiteral("the file is larger than any metafile we draw"));
-
-    try {
-        contents.resize(file.size());
-    } catch (const std::bad_alloc &) {
-        return LoadResult::failure(QStringLiteral("not enough memory to read the file"));
-    }
-    const qint64 rest = contents.size() - MetafileHeaderBytes;
-    // The file may have shrunk since it was opened: take what is there.
-    contents.truncate(MetafileHeaderBytes + file.read(contents.data() + MetafileHeaderBytes, rest));
-    if (!file.error().isEmpty())
-        return LoadResult::failure(file.error());
-    return loadMetafile(contents, 96, cancel);
+    return loadMetafileFile(path, 96, cancel);
 }
 
 } // namespace
@@ -112,7 +101,7 @@ LoadResult loadPictureFile(const QString &path, QSize largestFrame, const Cancel
     case PictureKind::Bitmap:
         return loadRaster(decodeBmpPicture, path, largestFrame, cancel);
     case PictureKind::Metafile:
-        return loadMetafileFile(path, cancel);
+        return loadMetafileOf(path, cancel);
     case PictureKind::Unknown:
         break;
     }

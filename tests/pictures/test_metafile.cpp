@@ -9,6 +9,7 @@
 #include "paintprobe.h"
 #include "pictureloader.h"
 #include "qpaintercanvas.h"
+#include "testhelpers.h"
 
 #include <QFile>
 #include <QPainter>
@@ -527,6 +528,80 @@ void TestMetafile::longFillStopsBetweenBands()
     };
     QVERIFY(inked(5));
     QVERIFY(!inked(995));
+}
+
+// A bitmap is decoded to the size its record draws it at: 64 million
+// pixels in a kilobyte cost what the screen shows of them.
+void TestMetafile::bitmapsAreDecodedAsDrawn()
+{
+    [[maybe_unused]] const qint64 peakBefore = peakResidentMib();
+    const LoadResult loaded = loadMetafile(hostile::stretchedEmptyRleBitmap());
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    const PlayStats stats = static_cast<const MetafilePicture &>(*loaded.picture).render(screen);
+    QCOMPARE(stats.skipped, 0);
+#ifndef __SANITIZE_ADDRESS__
+    QVERIFY2(peakResidentMib() - peakBefore < 45, qPrintable(QString::number(peakResidentMib() - peakBefore)));
+#endif
+
+    // Shrunk, the bitmap keeps its colours and where they are.
+    QImage colours(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            colours.setPixel(x, y, x < 200 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    const LoadResult small =
+        loadMetafile(EmfBuilder().addRaw(StretchDiBits, stretchDiBitsBody(colours, QRect(0, 0, 1000, 1000))).finish());
+    QVERIFY(small.ok());
+    QImage page(40, 40, QImage::Format_RGB32);
+    static_cast<const MetafilePicture &>(*small.picture).render(page);
+    QCOMPARE(page.pixel(1, 20), qRgb(255, 0, 0));
+    QCOMPARE(page.pixel(18, 20), qRgb(255, 0, 0));
+    QCOMPARE(page.pixel(21, 20), qRgb(0, 0, 255));
+    QCOMPARE(page.pixel(38, 20), qRgb(0, 0, 255));
+}
+
+// A metafile read from its file is read as it is played: the pixels of a
+// large bitmap record come from the file as they are decoded, and a file
+// of 256 MB costs what its records need.
+void TestMetafile::largeFilesAreReadAsPlayed()
+{
+    QTemporaryDir dir;
+    QImage gradient(1200, 1000, QImage::Format_RGB32); // 3.6 MB of pixels: read in part
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgb(x * 255 / 1200, y * 255 / 1000, 90));
+    const QByteArray emf = EmfBuilder().addRaw(StretchDiBits, stretchDiBitsBody(gradient, QRect(0, 0, 1000, 1000))).finish();
+    const QString path = dir.filePath("large.emf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(emf) == emf.size());
+    file.close();
+    const LoadResult fromFile = loadPictureFile(path);
+    const LoadResult inMemory = loadMetafile(emf);
+    QVERIFY2(fromFile.ok(), qPrintable(fromFile.error));
+    QImage a(300, 300, QImage::Format_RGB32), b(300, 300, QImage::Format_RGB32);
+    const PlayStats stats = static_cast<const MetafilePicture &>(*fromFile.picture).render(a);
+    static_cast<const MetafilePicture &>(*inMemory.picture).render(b);
+    QCOMPARE(stats.skipped, 0);
+    QCOMPARE(a, b);
+    QVERIFY(a.pixel(150, 150) != qRgb(255, 255, 255));
+
+    // AlphaBlend of 8000 x 8000 pixels, a hole in the file: neither the
+    // file nor the bitmap is held, and reading it costs more than the
+    // drawing may.
+    qint64 size = 0;
+    const QByteArray start = hostile::alphaBlendOfHugeBitmap(&size);
+    const QString huge = dir.filePath("huge.emf");
+    QFile sparse(huge);
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.write(start) == start.size() && sparse.resize(size));
+    sparse.close();
+    [[maybe_unused]] const qint64 peakBefore = peakResidentMib();
+    const LoadResult blend = loadPictureFile(huge);
+    QVERIFY2(blend.ok(), qPrintable(blend.error));
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    QVERIFY(static_cast<const MetafilePicture &>(*blend.picture).render(screen).truncated);
+#ifndef __SANITIZE_ADDRESS__
+    QVERIFY2(peakResidentMib() - peakBefore < 45, qPrintable(QString::number(peakResidentMib() - peakBefore)));
+#endif
 }
 
 // Another thread's cancel flag: a load fails, a playing stops within the

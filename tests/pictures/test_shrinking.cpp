@@ -10,6 +10,7 @@
 #include "jpegdecoder.h"
 #include "pictureloader.h"
 #include "rasterpicture.h"
+#include "testhelpers.h"
 #include "testimages.h"
 
 #include <QRandomGenerator>
@@ -52,19 +53,6 @@ QImage photo(QSize size)
             line[x] = qRgb(x * 255 / size.width(), y * 255 / size.height(), (x * y) % 251);
     }
     return image;
-}
-
-// The process's peak resident memory so far.
-qint64 peakResidentMib()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-    }
-    return 0;
 }
 
 // The header of a JPEG, up to where its entropy data would begin, claiming

@@ -7,6 +7,7 @@
 #include "recordingcanvas.h"
 #include "wmfreader.h"
 
+#include <QImage>
 #include <QMap>
 #include <QObject>
 #include <QPair>
@@ -73,6 +74,8 @@ private slots:
     void drawingIsBudgeted_data();
     void drawingIsBudgeted();
     void longFillStopsBetweenBands();
+    void bitmapsAreDecodedAsDrawn();
+    void largeFilesAreReadAsPlayed();
     void farGeometryIsCut_data();
     void farGeometryIsCut();
     void pixels();
@@ -181,30 +184,48 @@ inline QByteArray textRecordBody(const QPoint &point, const QString &text, const
     return body;
 }
 
-// StretchDIBits of a 2 x 2 24-bit bottom-up DIB (bottom row red, green;
-// top row blue, white) onto destination.
-inline QByteArray stretchDiBitsBody(const QRect &destination)
+// StretchDIBits of image, as a 24-bit bottom-up DIB, onto destination.
+inline QByteArray stretchDiBitsBody(const QImage &image, const QRect &destination)
 {
     QByteArray info;
-    for (const quint32 v : {40u, 2u, 2u})
+    for (const quint32 v : {40u, quint32(image.width()), quint32(image.height())})
         appendLe32(info, v);
     appendLe16(info, 1);
     appendLe16(info, 24);
     for (int i = 0; i < 6; ++i)
         appendLe32(info, 0);
-    const QByteArray bits = QByteArray::fromHex("0000ff00ff000000" "ff0000ffffff0000");
+    QByteArray bits;
+    for (int y = image.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            bits.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
+        }
+        while (bits.size() % 4)
+            bits.append('\0');
+    }
     QByteArray body;
-    for (const qint32 v : {0, 0, 0, 0, destination.x(), destination.y(), 0, 0, 2, 2}) // bounds, dest, source
-        appendLe32(body, quint32(v));
-    appendLe32(body, 80);                                 // header offset
+    for (const qint32 v : {0, 0, 0, 0, destination.x(), destination.y(), 0, 0, image.width(), image.height()})
+        appendLe32(body, quint32(v)); // bounds, destination, source
+    appendLe32(body, 80);             // header offset
     appendLe32(body, quint32(info.size()));
-    appendLe32(body, quint32(80 + info.size()));          // bits offset
+    appendLe32(body, quint32(80 + info.size())); // bits offset
     appendLe32(body, quint32(bits.size()));
-    appendLe32(body, 0);                                  // DIB_RGB_COLORS
-    appendLe32(body, 0x00CC0020);                         // SRCCOPY
+    appendLe32(body, 0);          // DIB_RGB_COLORS
+    appendLe32(body, 0x00CC0020); // SRCCOPY
     appendLe32(body, quint32(destination.width()));
     appendLe32(body, quint32(destination.height()));
     return body + info + bits;
+}
+
+// The same of a 2 x 2 picture: top row blue, white; bottom row red, green.
+inline QByteArray stretchDiBitsBody(const QRect &destination)
+{
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(0, 0, 255));
+    image.setPixel(1, 0, qRgb(255, 255, 255));
+    image.setPixel(0, 1, qRgb(255, 0, 0));
+    image.setPixel(1, 1, qRgb(0, 255, 0));
+    return stretchDiBitsBody(image, destination);
 }
 
 // RGNDATA of one rectangle: its edges, right and bottom outside it.

@@ -27,13 +27,8 @@ constexpr quint32 EtoNoRect = 0x100, EtoSmallChars = 0x200, EtoPdy = 0x2000;
 RecordBitmap recordBitmap(MetafilePlayer &player, const RecordData &record, qint64 fields, qreal fraction = 1,
                           bool withAlpha = false)
 {
-    const QByteArrayView info = record.bytes(record.u32(fields), record.u32(fields + 4));
-    const QByteArrayView bits = record.bytes(record.u32(fields + 8), record.u32(fields + 12));
-    if (record.bad() || info.isEmpty()) {
-        player.skipRecord();
-        return {};
-    }
-    return player.decodeBitmap(info, bits, fraction, withAlpha);
+    return player.decodeRecordBitmap(record, record.u32(fields), record.u32(fields + 4), record.u32(fields + 8),
+                                     record.u32(fields + 12), fraction, withAlpha);
 }
 
 // Bottom-up DIBs count source rows from the bottom.

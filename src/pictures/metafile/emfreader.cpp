@@ -1,6 +1,8 @@
 #include "emfreader.h"
 
+#include "bytesource.h"
 #include "metafilelimits.h"
+#include "metafilerecords.h"
 #include "recorddata.h"
 
 namespace {
@@ -9,8 +11,10 @@ constexpr quint32 EmrHeader = 1;
 constexpr quint32 EmrEof = 14;
 constexpr quint32 EmfSignature = 0x464D4520; // " EMF"
 
-// The header up to szlMillimeters; later fields are optional.
+// The header up to szlMillimeters; later fields are optional. Its
+// description and pixel format come to a few hundred bytes.
 constexpr qsizetype MinimumHeaderSize = 88;
+constexpr qint64 MaxHeaderBytes = qint64(1) << 20;
 
 QRectF inclusiveRect(const RecordData &header, qint64 offset)
 {
@@ -35,16 +39,20 @@ qint64 emfDeclaredBytes(QByteArrayView head)
     return looksLikeEmf(head) ? qint64(RecordData(head).u32(48)) : -1;
 }
 
-QString readEmf(const QByteArray &data, MetafileDocument &document, const CancelFlag &cancel)
+QString readEmf(ByteSource &file, MetafileDocument &document, const CancelFlag &cancel)
 {
-    if (!looksLikeEmf(data))
+    // The header record: its first bytes give its size.
+    QByteArray head(MinimumHeaderSize, Qt::Uninitialized);
+    if (file.read(head.data(), head.size()) != head.size() || !looksLikeEmf(head))
         return QStringLiteral("no enhanced metafile header");
-
-    const RecordData file(data);
-    const quint32 headerSize = file.u32(4);
-    if (headerSize < MinimumHeaderSize || headerSize % 4 != 0 || headerSize > quint32(data.size()))
+    const quint32 headerSize = RecordData(head).u32(4);
+    if (headerSize < MinimumHeaderSize || headerSize % 4 != 0 || headerSize > file.size()
+        || headerSize > MaxHeaderBytes)
         return QStringLiteral("the header record has a bad size");
-    const RecordData header(QByteArrayView(data).first(headerSize));
+    head.resize(headerSize);
+    if (file.read(head.data() + MinimumHeaderSize, headerSize - MinimumHeaderSize) != headerSize - MinimumHeaderSize)
+        return QStringLiteral("the header record has a bad size");
+    const RecordData header(head);
 
     // The reference device: its size in pixels and in millimetres gives the
     // resolution the frame (0.01 mm) is converted with.
@@ -66,33 +74,36 @@ QString readEmf(const QByteArray &data, MetafileDocument &document, const Cancel
     }
 
     document.format = MetafileFormat::Emf;
-    document.data = data;
     document.frame = frame;
     document.naturalSize = frame.size();
     document.pixelsPerMillimetre = perMm;
     document.handles = header.u16(56);
-    document.records.clear();
+    document.recordsStart = headerSize;
+    document.size = file.size();
 
     // The header's own byte count is often wrong (files cut out of spool
-    // files, or padded): the records alone decide.
-    qint64 offset = headerSize;
-    const qint64 end = data.size();
-    while (offset < end) {
+    // files, or padded): the records alone decide. Ending cleanly at a
+    // record boundary without EMR_EOF loses nothing.
+    MetafileRecords records(MetafileFormat::Emf, file, file.size());
+    quint32 type = 0;
+    qint64 size = 0;
+    while (records.skip(type, size)) {
         if (cancel.cancelled())
             return QStringLiteral("cancelled");
-        if (end - offset < 8)
-            return QStringLiteral("the file ends inside a record");
-        const quint32 type = file.u32(offset);
-        const quint32 size = file.u32(offset + 4);
-        if (size < 8 || size % 4 != 0 || size > end - offset)
-            return QStringLiteral("record %1 has a bad size").arg(document.records.size() + 1);
-        if (type == EmrEof)
-            return {};
-        if (document.records.size() >= MaxMetafileRecords)
-            return QStringLiteral("too many records");
-        document.records.append({type, quint32(offset), size});
-        offset += size;
     }
-    // Ending cleanly at a record boundary without EMR_EOF loses nothing.
+    if (!records.error().isEmpty())
+        return records.error();
+    if (!records.endRecordMet() && file.position() < file.size())
+        return QStringLiteral("the file ends inside a record");
+    document.recordCount = records.count();
     return {};
+}
+
+QString readEmf(const QByteArray &data, MetafileDocument &document, const CancelFlag &cancel)
+{
+    MemoryByteSource source(data);
+    const QString error = readEmf(source, document, cancel);
+    if (error.isEmpty())
+        document.data = data;
+    return error;
 }

@@ -3,28 +3,28 @@
 #include <QByteArray>
 #include <QList>
 #include <QRectF>
+#include <QString>
 #include <QSizeF>
-
-// One record of a metafile: its type (EMF record type, or WMF function
-// number) and where its bytes lie in the file. The reader has checked that
-// they do.
-struct MetaRecord
-{
-    quint32 type = 0;
-    quint32 offset = 0;
-    quint32 size = 0;
-};
 
 enum class MetafileFormat { Emf, Wmf };
 
-// A metafile walked and checked at load: the file's bytes, the list of its
-// records (the header and the end record left out) and what the header
+// A metafile walked and checked at load: where its records are (its bytes
+// in memory, or its file, read again as it is played) and what the header
 // says about size and resolution. Drawing needs nothing else.
 struct MetafileDocument
 {
     MetafileFormat format = MetafileFormat::Emf;
+    // The metafile's bytes, where it is held in memory (one inside
+    // another, or one given as bytes); empty for one read from its file.
     QByteArray data;
-    QList<MetaRecord> records;
+    // The file of one read as it is played.
+    QString path;
+    // Where the first record after the header starts, and the bytes of
+    // the whole metafile; how many records it has, the header and the end
+    // record left out.
+    qint64 recordsStart = 0;
+    qint64 size = 0;
+    qsizetype recordCount = 0;
 
     // The picture's area in device units: what is drawn into the target.
     QRectF frame;

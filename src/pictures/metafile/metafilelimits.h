@@ -7,6 +7,11 @@
 // the busiest file we know has about 400,000 records, the longest polygon
 // a few tens of thousands of points.
 
+// A bitmap record larger than this is read only in part as it is played:
+// its fields and BITMAPINFO; its pixels are read from the file as they are
+// decoded.
+constexpr qint64 BigRecordBytes = qint64(1) << 20;
+
 // Records walked at load; a file with more is refused.
 constexpr qsizetype MaxMetafileRecords = 4'000'000;
 
@@ -16,8 +21,11 @@ constexpr qsizetype MaxMetafileRecords = 4'000'000;
 // the file is not drawn.
 constexpr qint64 MaxDrawingCostPerPlay = 600'000'000;
 
-// What decoding a bitmap's pixel costs, whatever size it is kept at.
-constexpr double BitmapPixelCost = 2;
+// What decoding a bitmap costs, whatever size it is kept at: each of its
+// pixels, and each byte of its data read (a file's holes are filled with
+// zeros by the system as they are read, at about 3 ns a byte here).
+constexpr double BitmapPixelCost = 1;
+constexpr double BitmapByteCost = 3;
 
 // What walking one record costs, before it draws anything.
 constexpr qint64 RecordCost = 250;

@@ -1,5 +1,6 @@
 #include "metafilepicture.h"
 
+#include "bytesource.h"
 #include "emfreader.h"
 #include "qpaintercanvas.h"
 #include "wmfreader.h"
@@ -93,19 +94,50 @@ qint64 metafileDeclaredBytes(QByteArrayView head)
     return looksLikeEmf(head) ? emfDeclaredBytes(head) : wmfDeclaredBytes(head);
 }
 
-LoadResult loadMetafile(const QByteArray &contents, qreal screenDpi, const CancelFlag &cancel)
+namespace {
+
+// Reads either kind from source (at its start), whose first bytes are head.
+QString readMetafile(ByteSource &source, QByteArrayView head, qreal screenDpi, MetafileDocument &document,
+                     const CancelFlag &cancel)
 {
     if (cancel.cancelled())
-        return LoadResult::failure(QStringLiteral("cancelled"));
-    MetafileDocument document;
-    QString error;
-    if (looksLikeEmf(contents))
-        error = readEmf(contents, document, cancel);
-    else if (looksLikePlaceableWmf(contents))
-        error = readPlaceableWmf(contents, screenDpi, document, cancel);
-    else
-        error = QStringLiteral("neither an enhanced metafile nor a placeable Windows metafile");
+        return QStringLiteral("cancelled");
+    if (looksLikeEmf(head))
+        return readEmf(source, document, cancel);
+    if (looksLikePlaceableWmf(head))
+        return readPlaceableWmf(source, screenDpi, document, cancel);
+    return QStringLiteral("neither an enhanced metafile nor a placeable Windows metafile");
+}
+
+LoadResult pictureOf(MetafileDocument document, const QString &error)
+{
     if (!error.isEmpty())
         return LoadResult::failure(error);
     return {std::make_shared<const MetafilePicture>(std::move(document)), {}};
+}
+
+} // namespace
+
+LoadResult loadMetafile(const QByteArray &contents, qreal screenDpi, const CancelFlag &cancel)
+{
+    MetafileDocument document;
+    MemoryByteSource source(contents);
+    const QString error = readMetafile(source, contents, screenDpi, document, cancel);
+    document.data = contents;
+    return pictureOf(std::move(document), error);
+}
+
+LoadResult loadMetafileFile(const QString &path, qreal screenDpi, const CancelFlag &cancel)
+{
+    FileByteSource file(path);
+    if (!file.ok())
+        return LoadResult::failure(file.error());
+    QByteArray head(std::min(file.size(), qint64(MetafileHeadBytes)), Qt::Uninitialized);
+    if (file.read(head.data(), head.size()) != head.size())
+        return LoadResult::failure(file.error().isEmpty() ? QStringLiteral("the file is cut short") : file.error());
+    FileByteSource again(path);
+    MetafileDocument document;
+    const QString error = readMetafile(again, head, screenDpi, document, cancel);
+    document.path = path;
+    return pictureOf(std::move(document), error);
 }

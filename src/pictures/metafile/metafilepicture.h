@@ -46,6 +46,10 @@ QSize metafileRenderSize(QSize devicePixels);
 // and so does a cancelled load.
 LoadResult loadMetafile(const QByteArray &contents, qreal screenDpi = 96,
                         const CancelFlag &cancel = CancelFlag::never());
+// The same from a file, which is read as the picture is played rather than
+// held in memory: a large file costs what its records need at a time.
+LoadResult loadMetafileFile(const QString &path, qreal screenDpi = 96,
+                            const CancelFlag &cancel = CancelFlag::never());
 
 // The first bytes of a file that tell whether it is a metafile we read.
 constexpr qsizetype MetafileHeadBytes = 88;

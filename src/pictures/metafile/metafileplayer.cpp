@@ -2,6 +2,7 @@
 
 #include "emfplusplayer.h"
 #include "metafilelimits.h"
+#include "metafilerecords.h"
 
 #include <cmath>
 
@@ -102,24 +103,26 @@ MetafilePlayer::~MetafilePlayer() = default;
 
 void MetafilePlayer::play()
 {
-    const QByteArrayView data(m_document.data);
     const bool emf = m_document.format == MetafileFormat::Emf;
     constexpr quint32 EmrComment = 70;
-    for (const MetaRecord &record : m_document.records) {
+    // A file that no longer reads as it did at load ends the drawing there.
+    MetafileRecords records(m_document);
+    quint32 type = 0;
+    RecordData bytes;
+    for (;;) {
         if (m_cancel.cancelled()) {
             m_stats.cancelled = true;
             break;
         }
-        if (m_stats.truncated || !pay(RecordCost))
+        if (m_stats.truncated || !pay(RecordCost) || !records.next(type, bytes))
             break;
-        const RecordData bytes(data.sliced(record.offset, record.size));
         ++m_stats.played;
         if (!emf) {
-            playWmfRecord(*this, record.type, bytes);
-        } else if (record.type == EmrComment && playEmfPlusComment(bytes)) {
+            playWmfRecord(*this, type, bytes);
+        } else if (type == EmrComment && playEmfPlusComment(bytes)) {
             continue;
         } else if (m_emfDrawn) {
-            playEmfRecord(*this, record.type, bytes);
+            playEmfRecord(*this, type, bytes);
         }
     }
 }

@@ -197,6 +197,10 @@ public:
     // (premultiplied alpha) and plain DIBs leave undefined.
     RecordBitmap decodeBitmap(QByteArrayView info, ByteSource &bits, qreal fraction = 1, bool withAlpha = false);
     RecordBitmap decodeBitmap(QByteArrayView info, QByteArrayView bits, qreal fraction = 1, bool withAlpha = false);
+    // The same for the BITMAPINFO and the bits at these offsets of a
+    // record; bits past what was read of a large one come from its file.
+    RecordBitmap decodeRecordBitmap(const RecordData &record, qint64 infoOffset, qint64 infoSize, qint64 bitsOffset,
+                                    qint64 bitsSize, qreal fraction = 1, bool withAlpha = false);
     // The fraction of a bitmap's size that drawing its source rectangle
     // onto target (logical units) needs: as many pixels as the target has,
     // never more than the bitmap's own.

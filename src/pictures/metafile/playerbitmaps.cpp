@@ -77,7 +77,7 @@ RecordBitmap MetafilePlayer::decodeBitmap(QByteArrayView info, ByteSource &bits,
     }
     m_bitmapPixelsLeft -= pixels;
     // Every pixel is read and shrunk, whatever is kept.
-    if (!pay(qint64(BitmapPixelCost * double(pixels))))
+    if (!pay(qint64(BitmapPixelCost * double(pixels) + BitmapByteCost * double(bits.size() - bits.position()))))
         return {};
     const QSize natural = dibSize(info);
     if (natural.isEmpty()) {
@@ -93,6 +93,33 @@ RecordBitmap MetafilePlayer::decodeBitmap(QByteArrayView info, ByteSource &bits,
         return {};
     }
     return {std::move(decoded.image), natural};
+}
+
+RecordBitmap MetafilePlayer::decodeRecordBitmap(const RecordData &record, qint64 infoOffset, qint64 infoSize,
+                                                qint64 bitsOffset, qint64 bitsSize, qreal fraction, bool withAlpha)
+{
+    const QByteArrayView info = record.bytes(infoOffset, infoSize);
+    if (record.bad() || info.isEmpty()) {
+        skipRecord();
+        return {};
+    }
+    if (record.has(bitsOffset, bitsSize))
+        return decodeBitmap(info, record.bytes(bitsOffset, bitsSize), fraction, withAlpha);
+    // Pixels past the part of a large record that was read: from its file,
+    // as they are decoded.
+    const RecordData::FilePart *part = record.onFile();
+    if (!part || bitsOffset < 0 || bitsSize < 0 || bitsOffset > part->recordSize
+        || bitsSize > part->recordSize - bitsOffset) {
+        skipRecord();
+        return {};
+    }
+    FileByteSource file(*part->path);
+    if (!file.ok() || !file.skip(part->recordOffset + bitsOffset)) {
+        skipRecord();
+        return {};
+    }
+    PartByteSource bits(file, bitsSize);
+    return decodeBitmap(info, bits, fraction, withAlpha);
 }
 
 qreal MetafilePlayer::bitmapFraction(const QSizeF &source, const QRectF &target) const

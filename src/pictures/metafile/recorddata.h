@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 #include <QtEndian>
 
 #include <cstring>
@@ -12,8 +13,20 @@
 class RecordData
 {
 public:
+    // Where the rest of a record read only in part lies: its file, and
+    // where the record starts in it and how long it is.
+    struct FilePart
+    {
+        const QString *path = nullptr;
+        qint64 recordOffset = 0;
+        qint64 recordSize = 0;
+    };
+
     RecordData() = default;
-    explicit RecordData(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit RecordData(QByteArrayView bytes, const FilePart *onFile = nullptr) : m_bytes(bytes), m_onFile(onFile) {}
+
+    // For a record read only in part: where its other bytes are.
+    const FilePart *onFile() const { return m_onFile; }
 
     qsizetype size() const { return m_bytes.size(); }
     bool bad() const { return m_bad; }
@@ -71,5 +84,6 @@ private:
     }
 
     QByteArrayView m_bytes;
+    const FilePart *m_onFile = nullptr;
     mutable bool m_bad = false;
 };

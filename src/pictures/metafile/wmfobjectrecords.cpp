@@ -54,12 +54,15 @@ RecordBitmap packedDib(MetafilePlayer &player, const RecordData &record, qint64 
 {
     const RecordData dib(record.bytes(offset));
     const qint64 bitsOffset = packedBitsOffset(dib);
-    if (record.bad() || dib.bad() || bitsOffset < 0 || bitsOffset > dib.size()) {
+    // The bits run to the record's end, which lies in its file when only
+    // a part of a large record was read.
+    const qint64 size = record.onFile() ? record.onFile()->recordSize : record.size();
+    if (record.bad() || dib.bad() || bitsOffset < 0 || offset + bitsOffset > size) {
         player.skipRecord();
         return {};
     }
-    const QByteArrayView all = record.bytes(offset);
-    return player.decodeBitmap(all.first(bitsOffset), all.sliced(bitsOffset), fraction);
+    return player.decodeRecordBitmap(record, offset, bitsOffset, offset + bitsOffset, size - offset - bitsOffset,
+                                     fraction);
 }
 
 // A Bitmap16, the device-dependent bitmap of the oldest records: only the

@@ -1,14 +1,17 @@
 #include "wmfreader.h"
 
+#include "bytesource.h"
 #include "metafilelimits.h"
+#include "metafilerecords.h"
 #include "recorddata.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr quint32 PlaceableKey = 0x9AC6CDD7;
 constexpr qsizetype PlaceableHeaderSize = 22;
 constexpr qsizetype MetaHeaderSize = 18;
-constexpr quint16 MetaEof = 0x0000;
 
 // The checksum is the XOR of the ten words before it.
 bool checksumRight(QByteArrayView data)
@@ -34,58 +37,60 @@ qint64 wmfDeclaredBytes(QByteArrayView head)
     return PlaceableHeaderSize + 2 * qint64(RecordData(head).u32(PlaceableHeaderSize + 6));
 }
 
-QString readPlaceableWmf(const QByteArray &data, qreal screenDpi, MetafileDocument &document,
-                         const CancelFlag &cancel)
+QString readPlaceableWmf(ByteSource &file, qreal screenDpi, MetafileDocument &document, const CancelFlag &cancel)
 {
-    if (!looksLikePlaceableWmf(data))
+    QByteArray head(PlaceableHeaderSize + MetaHeaderSize, Qt::Uninitialized);
+    head.truncate(std::max<qint64>(0, file.read(head.data(), head.size())));
+    if (!looksLikePlaceableWmf(head))
         return QStringLiteral("not a placeable Windows metafile");
-    const RecordData file(data);
-    if (!checksumRight(data))
+    const RecordData header(head);
+    if (!checksumRight(head))
         return QStringLiteral("the placeable header's checksum is wrong");
 
-    const QRectF bounds = QRectF(QPointF(file.i16(6), file.i16(8)), QPointF(file.i16(10), file.i16(12)));
-    const quint16 unitsPerInch = file.u16(14);
+    const QRectF bounds = QRectF(QPointF(header.i16(6), header.i16(8)), QPointF(header.i16(10), header.i16(12)));
+    const quint16 unitsPerInch = header.u16(14);
     if (unitsPerInch == 0 || bounds.width() == 0 || bounds.height() == 0)
         return QStringLiteral("the placeable header gives the picture no size");
 
-    if (data.size() < PlaceableHeaderSize + MetaHeaderSize)
+    if (head.size() < PlaceableHeaderSize + MetaHeaderSize)
         return QStringLiteral("the metafile header is missing");
-    const quint16 metaType = file.u16(PlaceableHeaderSize);
-    const quint16 metaHeaderWords = file.u16(PlaceableHeaderSize + 2);
+    const quint16 metaType = header.u16(PlaceableHeaderSize);
+    const quint16 metaHeaderWords = header.u16(PlaceableHeaderSize + 2);
     if ((metaType != 1 && metaType != 2) || metaHeaderWords != MetaHeaderSize / 2)
         return QStringLiteral("the metafile header is damaged");
 
     const QSizeF natural(qAbs(bounds.width()) * screenDpi / unitsPerInch,
                          qAbs(bounds.height()) * screenDpi / unitsPerInch);
     document.format = MetafileFormat::Wmf;
-    document.data = data;
     document.wmfBounds = bounds;
     document.frame = QRectF(QPointF(0, 0), natural);
     document.naturalSize = natural;
     document.pixelsPerMillimetre = QSizeF(screenDpi / 25.4, screenDpi / 25.4);
-    document.handles = file.u16(PlaceableHeaderSize + 10);
-    document.records.clear();
+    document.handles = header.u16(PlaceableHeaderSize + 10);
+    document.recordsStart = PlaceableHeaderSize + MetaHeaderSize;
+    document.size = file.size();
 
-    // The header's size field is often wrong; the records alone decide.
-    qint64 offset = PlaceableHeaderSize + MetaHeaderSize;
-    const qint64 end = data.size();
-    while (offset < end) {
+    // The header's size field is often wrong; the records alone decide. A
+    // word or two of padding after the last record is common.
+    MetafileRecords records(MetafileFormat::Wmf, file, file.size());
+    quint32 function = 0;
+    qint64 size = 0;
+    while (records.skip(function, size)) {
         if (cancel.cancelled())
             return QStringLiteral("cancelled");
-        if (end - offset < 6) {
-            // A word or two of padding after the last record is common.
-            break;
-        }
-        const quint32 words = file.u32(offset);
-        const quint16 function = file.u16(offset + 4);
-        if (words < 3 || words > (end - offset) / 2)
-            return QStringLiteral("record %1 has a bad size").arg(document.records.size() + 1);
-        if (function == MetaEof)
-            return {};
-        if (document.records.size() >= MaxMetafileRecords)
-            return QStringLiteral("too many records");
-        document.records.append({function, quint32(offset), words * 2});
-        offset += qint64(words) * 2;
     }
+    if (!records.error().isEmpty())
+        return records.error();
+    document.recordCount = records.count();
     return {};
+}
+
+QString readPlaceableWmf(const QByteArray &data, qreal screenDpi, MetafileDocument &document,
+                         const CancelFlag &cancel)
+{
+    MemoryByteSource source(data);
+    const QString error = readPlaceableWmf(source, screenDpi, document, cancel);
+    if (error.isEmpty())
+        document.data = data;
+    return error;
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class ByteSource;
+
 // True when data begins with the placeable-metafile key. The checksum is
 // checked by readPlaceableWmf.
 bool looksLikePlaceableWmf(QByteArrayView data);
@@ -14,6 +16,9 @@ bool looksLikePlaceableWmf(QByteArrayView data);
 // up to META_EOF, each size checked against the file. The natural size is
 // the bounding box at screenDpi pixels per inch. Returns why it failed, or
 // an empty string with document filled in; a cancelled read fails.
+QString readPlaceableWmf(ByteSource &file, qreal screenDpi, MetafileDocument &document,
+                         const CancelFlag &cancel = CancelFlag::never());
+// The same, held in memory: the document keeps the bytes.
 QString readPlaceableWmf(const QByteArray &data, qreal screenDpi, MetafileDocument &document,
                          const CancelFlag &cancel = CancelFlag::never());
 
