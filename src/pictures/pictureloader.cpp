@@ -3,15 +3,9 @@
 #include "bytesource.h"
 #include "dibdecoder.h"
 #include "jpegdecoder.h"
-#include "metafile/emfreader.h"
 #include "metafile/metafilepicture.h"
-#include "metafile/wmfreader.h"
 #include "picturelimits.h"
 #include "rasterpicture.h"
-
-#include <QByteArray>
-
-#include <new>
 
 namespace {
 
@@ -28,9 +22,6 @@ constexpr Extension Extensions[] = {
     {QLatin1String("emf"), PictureKind::Metafile},
     {QLatin1String("wmf"), PictureKind::Metafile},
 };
-
-// Enough of a metafile to tell an enhanced from a placeable Windows one.
-constexpr qsizetype MetafileHeaderBytes = 128;
 
 ScaledDecodeResult decodeJpegPicture(const QString &path, QSize cover, const CancelFlag &cancel)
 {
@@ -60,24 +51,6 @@ LoadResult loadRaster(RasterDecoder decode, const QString &path, QSize largestFr
             {}};
 }
 
-// A metafile's header is checked before the rest of the file is read, and
-// a file larger than any metafile we draw is refused unread. Its records are
-// read from the file as it is played.
-LoadResult loadMetafileOf(const QString &path, const CancelFlag &cancel)
-{
-    FileByteSource file(path);
-    if (!file.ok())
-        return LoadResult::failure(file.error());
-    QByteArray head(std::min(file.size(), qint64(MetafileHeaderBytes)), Qt::Uninitialized);
-    if (file.read(head.data(), head.size()) != head.size())
-        return LoadResult::failure(file.error().isEmpty() ? QStringLiteral("the file is cut short") : file.error());
-    if (!looksLikeEmf(head) && !looksLikePlaceableWmf(head))
-        return LoadResult::failure(QStringLiteral("neither an enhanced metafile nor a placeable Windows metafile"));
-    if (file.size() > MaxMetafileFileBytes)
-        return LoadResult::failure(QStringLiteral("the file is larger than any metafile we draw"));
-    return loadMetafileFile(path, 96, cancel);
-}
-
 } // namespace
 
 PictureKind pictureKindForName(const QString &fileName)
@@ -101,7 +74,7 @@ LoadResult loadPictureFile(const QString &path, QSize largestFrame, const Cancel
     case PictureKind::Bitmap:
         return loadRaster(decodeBmpPicture, path, largestFrame, cancel);
     case PictureKind::Metafile:
-        return loadMetafileOf(path, cancel);
+        return loadMetafileFile(path, 96, cancel);
     case PictureKind::Unknown:
         break;
     }

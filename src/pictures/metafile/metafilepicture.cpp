@@ -2,6 +2,7 @@
 
 #include "bytesource.h"
 #include "emfreader.h"
+#include "picturelimits.h"
 #include "qpaintercanvas.h"
 #include "wmfreader.h"
 
@@ -135,6 +136,12 @@ LoadResult loadMetafileFile(const QString &path, qreal screenDpi, const CancelFl
     QByteArray head(std::min(file.size(), qint64(MetafileHeadBytes)), Qt::Uninitialized);
     if (file.read(head.data(), head.size()) != head.size())
         return LoadResult::failure(file.error().isEmpty() ? QStringLiteral("the file is cut short") : file.error());
+    if (!looksLikeEmf(head) && !looksLikePlaceableWmf(head))
+        return LoadResult::failure(QStringLiteral("neither an enhanced metafile nor a placeable Windows metafile"));
+    // Its header is checked before the rest is read, and a file larger than
+    // any metafile we draw is refused unread.
+    if (file.size() > MaxMetafileFileBytes)
+        return LoadResult::failure(QStringLiteral("the file is larger than any metafile we draw"));
     FileByteSource again(path);
     MetafileDocument document;
     const QString error = readMetafile(again, head, screenDpi, document, cancel);
