@@ -59,15 +59,36 @@ private:
     std::vector<uchar> m_table;
 };
 
+// Pixels of Bits bits, packed from the top bit of each byte down: a byte at
+// a time, its pixels unrolled (a picture of 300 megapixels has them all
+// unpacked).
+template<int Bits>
+void unpackPacked(const uchar *in, QRgb *out, int width, const QRgb *colours)
+{
+    constexpr int PerByte = 8 / Bits;
+    constexpr uint Mask = (1u << Bits) - 1;
+    const int whole = width / PerByte;
+    for (int i = 0; i < whole; ++i, out += PerByte) {
+        const uint byte = in[i];
+        for (int k = 0; k < PerByte; ++k)
+            out[k] = colours[(byte >> (8 - Bits * (k + 1))) & Mask];
+    }
+    const int rest = width - whole * PerByte;
+    for (int k = 0; k < rest; ++k)
+        out[k] = colours[(in[whole] >> (8 - Bits * (k + 1))) & Mask];
+}
+
 void unpackIndexed(const uchar *in, QRgb *out, const DibFormat &format)
 {
-    // Pixels are packed from the top bit of each byte down.
-    const int bitCount = format.bitCount;
-    const int perByte = 8 / bitCount;
-    const uint mask = (1u << bitCount) - 1;
-    for (int x = 0; x < format.width; ++x) {
-        const int shift = 8 - bitCount * (x % perByte + 1);
-        out[x] = format.colours[(in[x / perByte] >> shift) & mask];
+    switch (format.bitCount) {
+    case 1:
+        return unpackPacked<1>(in, out, format.width, format.colours.data());
+    case 2:
+        return unpackPacked<2>(in, out, format.width, format.colours.data());
+    case 4:
+        return unpackPacked<4>(in, out, format.width, format.colours.data());
+    default:
+        return unpackPacked<8>(in, out, format.width, format.colours.data());
     }
 }
 
