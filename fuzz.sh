@@ -11,17 +11,19 @@
 #   build-fuzz/fuzz/fuzz_jpeg build-fuzz/fuzz-runs/jpeg/crashes/crash-...
 # An input that runs longer than the time limit, or takes the process past
 # its memory limit, counts as a crash too (timeout-... and oom-... files):
-# the program must show any file within about a second, and hold only what
-# the screen needs (a progressive JPEG also its coefficients, up to 1 GiB).
+# the program shows any file within about a second, and holds only what the
+# screen needs (a progressive JPEG also its coefficients, which a stream
+# must pay for with its bytes). The metafile targets draw at the screen's
+# size, so drawing costs what it costs there.
 set -euo pipefail
 VISTREL_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$VISTREL_ROOT/scripts/packages.sh"
 
 seconds=60
-# Per input: the program shows any file within about a second; under the
-# sanitizers, with coverage counters and a fuzzer running beside other work,
-# the decoders run up to several times slower.
-time_limit=5
+# Per input, as the program: work on any file is bounded to well under a
+# second (the decoders' budgets), which the sanitizers slow only where our
+# own code runs; libjpeg and Qt's rasteriser are not instrumented.
+time_limit=1
 declare -A rss_limit_mb=([jpeg]=1536 [dib]=512 [emf]=1024 [wmf]=1024)
 if [[ ${1-} =~ ^[0-9]+$ ]]; then
     seconds=$1

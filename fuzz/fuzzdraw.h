@@ -2,6 +2,7 @@
 
 // What both metafile fuzz targets do with an input.
 
+#include "heldsize.h"
 #include "metafile/metafilepicture.h"
 
 #include <QGuiApplication>
@@ -33,17 +34,19 @@ extern "C" const char *__lsan_default_suppressions()
     return "leak:libfontconfig.so\n";
 }
 
-// Loads bytes as a metafile and draws what loads at two sizes, the second
-// much larger than the first so that the cached result is replaced.
+// Loads bytes as a metafile and draws what loads as the program does: into a
+// small frame, then fitted into a 1920 x 1080 screen, where drawing costs
+// what it costs on screen (so that the fuzzer's time limit sees a record
+// whose drawing outruns the drawing budget).
 inline void loadAndDraw(const QByteArray &bytes)
 {
     const LoadResult loaded = loadMetafile(bytes);
     if (!loaded.ok())
         return;
-    QImage canvas(160, 120, QImage::Format_RGB32);
-    QPainter painter(&canvas);
-    drawPrepared(*loaded.picture, painter, QRect(0, 0, 40, 30));
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    QPainter painter(&screen);
     drawPrepared(*loaded.picture, painter, QRect(0, 0, 160, 120));
+    drawPrepared(*loaded.picture, painter, QRect(QPoint(0, 0), sizeToHold(loaded.picture->naturalSize(), screen.size())));
     painter.end();
     // Qt trims its font and glyph caches from timers, as the program's
     // event loop runs them; without, they would only grow from input to
