@@ -1,20 +1,21 @@
-// Hostile files against the program's own windows (offscreen): for each
-// case, the time until its picture or the bad-file message is on the
-// panel, the time a tick to it keeps the window waiting when it was being
-// loaded ahead, the process's peak memory above the empty program, and the
-// time from Bye, while the file is being loaded ahead, to the end of the
-// process. Goals: under a second to the picture or message (a complete
-// stream of a truly huge picture takes the time its data needs), at most
-// 45 MiB above the empty program (a progressive JPEG 3 bytes a pixel + 40 MiB
-// for its coefficients), and under half a second from Bye to exit.
-//
-// Every case runs in a fresh process, so that each peak is its own.
+// Hostile files against the program's own windows (offscreen), each case in
+// fresh processes, as a user meets them: alone in a folder, and after a
+// tiny photo. For each: how long until the window exists and until the
+// picture or the bad-file message is on it, the processor time the whole
+// process spent (all threads, the start included), its peak memory above
+// the program showing the tiny photo, and the time from Bye, pressed just
+// after the tick that asks for the file, to the end of the process.
+// Goals: the window within a second, at most 1.5 s of processor time, at
+// most +45 MiB (+100 MiB for a progressive JPEG up to 24 MP), Bye within
+// half a second.
 //
 // Usage:
-//   bench_hostile                     every case
-//   bench_hostile --child MODE DIR    one run: MODE first, next or bye
+//   bench_hostile                   every case
+//   bench_hostile NAME...           the cases whose names contain a NAME
+//   bench_hostile --child MODE DIR  one run: MODE alone, after or bye
 
-#include "metafilebuilder.h"
+#include "hostilejpeg.h"
+#include "hostilemetafiles.h"
 #include "mountedroots.h"
 #include "picturesupply.h"
 #include "programwindows.h"
@@ -29,14 +30,16 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
-#include <QtEndian>
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
+#include <sys/resource.h>
 #include <time.h>
 
 namespace {
@@ -50,10 +53,19 @@ qint64 monotonicNs()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// The processor time of the whole process so far, all threads.
+double processCpuSeconds()
+{
+    rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // --- The files --------------------------------------------------------------------
 
 // A photo-like gradient of size as a JPEG file's bytes.
-QByteArray jpegOf(QSize size, bool progressive)
+QByteArray photoJpeg(QSize size, bool progressive)
 {
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
@@ -62,52 +74,43 @@ QByteArray jpegOf(QSize size, bool progressive)
     return ::jpegOf(image, progressive);
 }
 
-QByteArray segment(quint8 marker, const QByteArray &payload)
+QByteArray withoutEnd(QByteArray jpeg)
 {
-    QByteArray out("\xff", 1);
-    out.append(char(marker));
-    char length[2];
-    qToBigEndian<quint16>(quint16(payload.size() + 2), length);
-    return out + QByteArray(length, 2) + payload;
+    if (jpeg.endsWith("\xff\xd9"))
+        jpeg.chop(2);
+    return jpeg;
 }
 
-// A grey baseline JPEG whose Huffman tables have one code of one bit for
-// "no change" and "end of block": every 8 x 8 block costs two bits, so a
-// picture of 65000 x 65000 is a complete, valid stream of 16.5 MB (all of it
-// zeros). With dataBytes 0 the stream stops after its header.
-QByteArray flatGreyJpeg(int width, int height, bool withData)
+// The header of a real stream, claiming side x side, with no data.
+QByteArray headerClaiming(bool progressive, int side)
 {
-    QByteArray out("\xff\xd8", 2);
-    out += segment(0xdb, QByteArray(1, '\0') + QByteArray(64, '\1'));
-    QByteArray frame(1, '\x08');
-    char size[4];
-    qToBigEndian<quint16>(quint16(height), size);
-    qToBigEndian<quint16>(quint16(width), size + 2);
-    frame += QByteArray(size, 4) + QByteArray("\x01\x01\x11\x00", 4);
-    out += segment(0xc0, frame);
-    const QByteArray oneCodeOfOneBit = QByteArray("\x01", 1) + QByteArray(15, '\0') + QByteArray(1, '\0');
-    out += segment(0xc4, QByteArray(1, '\x00') + oneCodeOfOneBit);
-    out += segment(0xc4, QByteArray(1, '\x10') + oneCodeOfOneBit);
-    out += segment(0xda, QByteArray("\x01\x01\x00\x00\x3f\x00", 6));
-    if (withData) {
-        const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8);
-        out += QByteArray((blocks * 2 + 7) / 8, '\0');
-        out += QByteArray("\xff\xd9", 2);
-    }
-    return out;
+    QByteArray jpeg = photoJpeg({64, 48}, progressive);
+    const qsizetype sof = jpeg.indexOf(progressive ? "\xff\xc2" : "\xff\xc0");
+    qToBigEndian<quint16>(quint16(side), jpeg.data() + sof + 5);
+    qToBigEndian<quint16>(quint16(side), jpeg.data() + sof + 7);
+    const qsizetype sos = jpeg.indexOf("\xff\xda");
+    return jpeg.first(sos + 2 + qFromBigEndian<quint16>(jpeg.constData() + sos + 2));
 }
 
-QByteArray bmpHeader(int width, int height, int bitCount, quint32 compression, int colours)
+// A progressive JPEG whose last scan comes again and again, up to just
+// under the cap of 500 scans.
+QByteArray progressiveWithRepeatedScans(QSize size)
 {
-    QByteArray info;
-    for (const quint32 v : {40u, quint32(width), quint32(height)})
-        appendLe32(info, v);
-    appendLe16(info, 1);
-    appendLe16(info, quint16(bitCount));
-    for (const quint32 v : {compression, 0u, 2835u, 2835u, quint32(colours), 0u})
-        appendLe32(info, v);
-    for (int i = 0; i < colours; ++i)
-        appendLe32(info, i ? 0xffffffu : 0u);
+    QByteArray jpeg = photoJpeg(size, true);
+    const qsizetype lastScan = jpeg.lastIndexOf("\xff\xda");
+    const qsizetype end = jpeg.lastIndexOf("\xff\xd9");
+    int scans = 0;
+    for (qsizetype at = jpeg.indexOf("\xff\xda"); at >= 0; at = jpeg.indexOf("\xff\xda", at + 2))
+        ++scans;
+    jpeg.insert(end, jpeg.mid(lastScan, end - lastScan).repeated(499 - scans));
+    return jpeg;
+}
+
+// A BMP file of a header, whose pixels are rows, one after the other, from
+// the given ones in turn.
+QByteArray bmpFile(int width, int height, int bitCount, quint32 compression, int colours)
+{
+    const QByteArray info = hostile::bitmapInfo(width, height, bitCount, compression, colours);
     QByteArray file("BM", 2);
     appendLe32(file, 0);
     appendLe32(file, 0);
@@ -118,7 +121,7 @@ QByteArray bmpHeader(int width, int height, int bitCount, quint32 compression, i
 // 17320 x 17320 in RLE8, in a kilobyte: a white run, then moves up to the top.
 QByteArray rleClaimingHugeSize()
 {
-    QByteArray out = bmpHeader(17320, 17320, 8, 1, 2);
+    QByteArray out = bmpFile(17320, 17320, 8, 1, 2);
     out += QByteArray("\xff\x01", 2);
     for (int i = 0; i < 17320 / 255; ++i)
         out += QByteArray("\x00\x02\x00\xff", 4);
@@ -159,22 +162,6 @@ QByteArray emfClipNearIntMin()
     return EmfBuilder().addRaw(75, body).add(27, {10, 10}).add(54, {900, 900}).finish();
 }
 
-struct Case
-{
-    const char *name;
-    const char *file;
-    std::function<bool(const QString &path)> make;
-    bool dataBound; // a complete stream whose time is its data's
-    // Above the empty program: 45 MiB, or for a progressive JPEG its
-    // coefficients too, 3 bytes a pixel + 40 MiB.
-    double allowanceMib = 45;
-};
-
-double progressiveAllowanceMib(QSize size)
-{
-    return 3.0 * size.width() * size.height() / (1 << 20) + 40;
-}
-
 // Writes start, then makes the file size bytes long: the rest is a hole
 // that costs no disk and reads as zeros.
 bool writeSparse(const QString &path, const QByteArray &start, qint64 size)
@@ -188,128 +175,170 @@ bool write(const QString &path, const QByteArray &bytes)
     return writeSparse(path, bytes, bytes.size());
 }
 
-QByteArray withoutEnd(QByteArray jpeg)
+// A file of header then rows, each of count rows[i % rows.size()].
+bool writeRows(const QString &path, const QByteArray &header, const QList<QByteArray> &rows, int count)
 {
-    if (jpeg.endsWith("\xff\xd9"))
-        jpeg.chop(2);
-    return jpeg;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size())
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (file.write(rows[i % rows.size()]) != rows[i % rows.size()].size())
+            return false;
+    return true;
 }
 
-// The header of a progressive JPEG, claiming side x side, with no data.
-QByteArray progressiveHeaderClaiming(int side)
+struct Case
 {
-    QByteArray jpeg = jpegOf({64, 48}, true);
-    const qsizetype sof = jpeg.indexOf("\xff\xc2");
-    qToBigEndian<quint16>(quint16(side), jpeg.data() + sof + 5);
-    qToBigEndian<quint16>(quint16(side), jpeg.data() + sof + 7);
-    const qsizetype sos = jpeg.indexOf("\xff\xda");
-    return jpeg.first(sos + 2 + qFromBigEndian<quint16>(jpeg.constData() + sos + 2));
-}
-
-// A progressive JPEG whose last scan comes again and again, up to just under
-// the decoder's cap of 500 scans: each repeat is a pass over the picture.
-QByteArray progressiveWithRepeatedScans(QSize size)
-{
-    QByteArray jpeg = jpegOf(size, true);
-    const qsizetype lastScan = jpeg.lastIndexOf("\xff\xda");
-    const qsizetype end = jpeg.lastIndexOf("\xff\xd9");
-    int scans = 0;
-    for (qsizetype at = jpeg.indexOf("\xff\xda"); at >= 0; at = jpeg.indexOf("\xff\xda", at + 2))
-        ++scans;
-    jpeg.insert(end, jpeg.mid(lastScan, end - lastScan).repeated(499 - scans));
-    return jpeg;
-}
+    const char *name;
+    const char *file;
+    std::function<bool(const QString &path)> make;
+    // Above the program showing a tiny photo: 45 MiB, or for a progressive
+    // JPEG up to 24 MP, 100 MiB.
+    double allowanceMib = 45;
+};
 
 std::vector<Case> cases()
 {
+    const QSize twoMp(2000, 1500), twentyFourMp(6000, 4000);
+    const QSize huge(65500, 65500);
     return {
-        {"2000x1500 JPEG + 3 GiB sparse tail", "tail3.jpg",
-         [](const QString &p) { return writeSparse(p, withoutEnd(jpegOf({2000, 1500}, false)), qint64(3) << 30); }, false},
-        {"2000x1500 JPEG + 45 GiB sparse tail", "tail45.jpg",
-         [](const QString &p) { return writeSparse(p, withoutEnd(jpegOf({2000, 1500}, false)), qint64(45) << 30); }, false},
-        {"progressive 2000x1500 + 45 GiB tail", "ptail45.jpg",
-         [](const QString &p) { return writeSparse(p, withoutEnd(jpegOf({2000, 1500}, true)), qint64(45) << 30); }, false,
-         progressiveAllowanceMib({2000, 1500})},
-        {"progressive 6000x4000 + 45 GiB tail", "ptail45-24mp.jpg",
-         [](const QString &p) { return writeSparse(p, withoutEnd(jpegOf({6000, 4000}, true)), qint64(45) << 30); }, false,
-         progressiveAllowanceMib({6000, 4000})},
-        {"progressive 2000x1500, 499 scans", "scans.jpg",
-         [](const QString &p) { return write(p, progressiveWithRepeatedScans({2000, 1500})); }, false,
-         progressiveAllowanceMib({2000, 1500})},
-        {"EMF polygon near +-2^31 (1.8 KB)", "polygon.emf", [](const QString &p) { return write(p, emfPolygonOfAbsurdExtent()); }, false},
-        {"EMF clip region near INT_MIN", "clip.emf", [](const QString &p) { return write(p, emfClipNearIntMin()); }, false},
-        {"JPEG header claiming 65000x65000", "claim.jpg", [](const QString &p) { return write(p, flatGreyJpeg(65000, 65000, false)); }, false},
-        {"progressive header claiming 17000x17000", "pclaim.jpg",
-         [](const QString &p) { return write(p, progressiveHeaderClaiming(17000)); }, false,
-         progressiveAllowanceMib({17000, 17000})},
-        {"65000x65000 JPEG cut by a marker (0.5 KB)", "marker.jpg",
+        // Where the data ends: a tail of zeros, a header alone, a marker.
+        {"2000x1500 JPEG + 45 GiB tail of zeros", "tail.jpg",
+         [=](const QString &p) { return writeSparse(p, withoutEnd(photoJpeg(twoMp, false)), qint64(45) << 30); }},
+        {"progressive 2000x1500 + 45 GiB tail", "ptail.jpg",
+         [=](const QString &p) { return writeSparse(p, withoutEnd(photoJpeg(twoMp, true)), qint64(45) << 30); }, 100},
+        {"progressive 6000x4000 + 45 GiB tail", "ptail24.jpg",
+         [=](const QString &p) { return writeSparse(p, withoutEnd(photoJpeg(twentyFourMp, true)), qint64(45) << 30); }, 100},
+        {"JPEG header claiming 65000x65000", "claim.jpg", [](const QString &p) { return write(p, headerClaiming(false, 65000)); }},
+        {"progressive header claiming 17000x17000", "pclaim.jpg", [](const QString &p) { return write(p, headerClaiming(true, 17000)); }},
+        {"arithmetic header claiming 65500x65500", "arith.jpg",
+         [=](const QString &p) { return write(p, arithmeticHeaderClaiming(huge, 1)); }},
+        {"arithmetic CMYK 20000x20000, then its end", "arith4.jpg",
+         [](const QString &p) { return write(p, arithmeticHeaderClaiming(QSize(20000, 20000), 4) + QByteArray("\xff\xd9", 2)); }},
+        // Scans that walk every block, and buffers a few bytes reach.
+        {"progressive 2000x1500, 499 scans", "scans.jpg", [=](const QString &p) { return write(p, progressiveWithRepeatedScans(twoMp)); }, 100},
+        {"499 arithmetic scans, no data, 8000x8000", "ascans.jpg",
+         [](const QString &p) { return write(p, arithmeticScansWithoutData(QSize(8000, 8000), 499)); }},
+        {"499 refinement scans of EOB runs 2000x1500", "refine.jpg",
+         [=](const QString &p) { return write(p, refinementScansOfEndOfBandRuns(twoMp, 499)); }},
+        {"499 refinement scans of EOB runs 4000x4000", "refine4k.jpg",
+         [](const QString &p) { return write(p, refinementScansOfEndOfBandRuns(QSize(4000, 4000), 499)); }},
+        {"first scan of EOB runs, 12000x8000", "eob.jpg", [](const QString &p) { return write(p, firstScanOfEndOfBandRuns(QSize(12000, 8000))); }},
+        {"first scan of EOB runs, 21000x21000", "eob21k.jpg", [](const QString &p) { return write(p, firstScanOfEndOfBandRuns(QSize(21000, 21000))); }},
+        {"two-bit blocks, grey 65000x65000 (16.5 MB)", "twobit.jpg",
          [](const QString &p) {
-             return write(p, flatGreyJpeg(65000, 65000, false) + QByteArray(300, '\0') + QByteArray("\xff\xfe\x00\x02", 4)
-                                 + QByteArray(100, '\x55') + QByteArray("\xff\xd9", 2));
-         }, false},
-        {"complete 65000x65000 JPEG (16.5 MB)", "huge.jpg", [](const QString &p) { return write(p, flatGreyJpeg(65000, 65000, true)); }, true},
-        {"1 KB RLE8 BMP claiming 17320x17320", "rle.bmp", [](const QString &p) { return write(p, rleClaimingHugeSize()); }, false},
-        {"broken 1.2 GB BMP (sparse)", "broken.bmp", [](const QString &p) { return writeSparse(p, "BM", qint64(1200) << 20); }, false},
+             const QSize size(65000, 65000);
+             return write(p, twoBitBlocksHeader(size, 1) + QByteArray(twoBitBlocksDataBytes(size, 1), '\0') + QByteArray("\xff\xd9", 2));
+         }},
+        {"two-bit blocks, CMYK 65500x65500 (67 MB sparse)", "twobit4.jpg",
+         [=](const QString &p) {
+             const QByteArray start = twoBitBlocksHeader(huge, 4);
+             return writeSparse(p, start, start.size() + twoBitBlocksDataBytes(huge, 4));
+         }},
+        // Bitmaps.
+        {"RLE8 BMP of 1 KB claiming 17320x17320", "rle.bmp", [](const QString &p) { return write(p, rleClaimingHugeSize()); }},
+        {"broken BMP of 1.2 GB (sparse)", "broken.bmp", [](const QString &p) { return writeSparse(p, "BM", qint64(1200) << 20); }},
         {"300 MP 8-bit BMP of zeros (sparse)", "zeros.bmp",
-         [](const QString &p) { return writeSparse(p, bmpHeader(20000, 15000, 8, 0, 2), 1078 + qint64(20000) * 15000); }, false},
+         [](const QString &p) { return writeSparse(p, bmpFile(20000, 15000, 8, 0, 2), 1078 + qint64(20000) * 15000); }},
+        {"300 MP 1-bit BMP of alternating rows", "rows.bmp",
+         [](const QString &p) {
+             const qint64 stride = (20000 + 31) / 32 * 4;
+             return writeRows(p, bmpFile(20000, 15000, 1, 0, 2), {QByteArray(stride, '\0'), QByteArray(stride, '\xff')}, 15000);
+         }},
+        // Metafiles: far coordinates, drawing that costs, bitmaps.
+        {"EMF, 209 points near +-2^31", "far.emf", [](const QString &p) { return write(p, emfPolygonOfAbsurdExtent()); }},
+        {"EMF, a clip region near INT_MIN", "clip.emf", [](const QString &p) { return write(p, emfClipNearIntMin()); }},
+        {"EMF, 2,000 scattered points (8 KB)", "poly.emf", [](const QString &p) { return write(p, hostile::scatteredPolygon(2000, true)); }},
+        {"EMF, 20,000 scattered points", "poly20k.emf", [](const QString &p) { return write(p, hostile::scatteredPolygon(20000, false)); }},
+        {"EMF, 1,000 hatched full-frame ellipses", "hatch.emf", [](const QString &p) { return write(p, hostile::hatchedEllipses(1000)); }},
+        {"WMF, 1,000 hatched full-frame ellipses", "hatch.wmf", [](const QString &p) { return write(p, hostile::hatchedEllipsesWmf(1000)); }},
+        {"EMF, 2,000 ellipses, pen 3 pictures wide", "pen.emf", [](const QString &p) { return write(p, hostile::ellipsesWithAHugePen(2000)); }},
+        {"EMF, 300 ellipses XOR-ed into the clip", "xor.emf", [](const QString &p) { return write(p, hostile::clipPathOfXoredEllipses(300)); }},
+        {"EMF, 4 M SetPixelV (80 MB)", "pixels.emf", [](const QString &p) { return write(p, hostile::singlePixels(4'000'000)); }},
+        {"EMF+, 500,000-point path filled 40 times", "plus.emf", [](const QString &p) { return write(p, hostile::emfPlusPathFilledAgain(500'000, 40)); }},
+        {"EMF, StretchDIBits of an empty 8000x8000 RLE", "rle.emf", [](const QString &p) { return write(p, hostile::stretchedEmptyRleBitmap()); }},
+        {"EMF, AlphaBlend of 8000x8000 (256 MB sparse)", "alpha.emf",
+         [](const QString &p) {
+             qint64 size = 0;
+             const QByteArray start = hostile::alphaBlendOfHugeBitmap(&size);
+             return writeSparse(p, start, size);
+         }},
     };
 }
 
 // --- One run in a fresh process ---------------------------------------------------
 
-// The program's windows on DIR, as main() makes them, offscreen. first: the
-// time of the start-up (scan, first load, first painting); next: the folder
-// starts with a small photo and the hostile file is loaded ahead, then Next
-// shows it at once (the window waits for the worker); bye: the same, but
-// the main window is closed while the worker loads the file.
+// The program's windows on DIR, as main() makes them, offscreen.
+//   alone: the start; the window's time, then the picture's (or the
+//   message's), then, once the process is idle, its processor time and
+//   peak memory.
+//   after: the folder starts with a tiny photo; once it shows, a tick to
+//   the file; then the same figures.
+//   bye: the same start, then Bye just after the tick to the file.
 int runChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString mode = app.arguments().value(2);
     const QString dir = app.arguments().value(3);
+    const qint64 started = monotonicNs();
     PictureSupply pictures(Screen, 1.0);
     Slideshow show(pictures);
     ProgramWindows windows(show);
-
-    // What the screen shows, painted now: a metafile is drawn at its first
-    // painting.
-    const auto paint = [&] { windows.mainWindow.grab(); };
-    QElapsedTimer timer;
-    timer.start();
-    windows.start({QStringLiteral("/d:") + dir}, dir, false, mountedRoots());
-    paint();
-    const double startMs = double(timer.nsecsElapsed()) / 1e6;
-    QString shown = show.mainMessage().isEmpty() ? QStringLiteral("picture") : show.mainMessage();
-
-    if (mode == QLatin1String("first")) {
-        std::printf("ms %.1f\nshown %s\npeak-kib %lld\n", startMs, qPrintable(shown), qlonglong(peakResidentKib()));
-        return 0;
-    }
-    if (mode == QLatin1String("next")) {
-        paint();
-        timer.restart();
-        show.Next();
-        paint();
-        const double nextMs = double(timer.nsecsElapsed()) / 1e6;
-        shown = show.mainMessage().isEmpty() ? QStringLiteral("picture") : show.mainMessage();
-        std::printf("ms %.1f\nshown %s\npeak-kib %lld\n", nextMs, qPrintable(shown), qlonglong(peakResidentKib()));
-        return 0;
-    }
-    // bye: a moment for the worker to get going, then Bye as the button does it.
-    QTimer::singleShot(30, &app, [&] {
-        std::printf("bye-ns %lld\n", qlonglong(monotonicNs()));
-        std::fflush(stdout);
-        windows.mainWindow.close();
+    windows.setProgramEnd([] {
+        std::fflush(nullptr);
+        std::_Exit(0);
     });
-    return app.exec();
+    windows.start({QStringLiteral("/d:") + dir, QStringLiteral("/i:120")}, dir, false, mountedRoots());
+    QCoreApplication::processEvents();
+    const double windowMs = double(monotonicNs() - started) / 1e6;
+
+    // Until the picture or its failure has arrived and been painted, and
+    // the worker has nothing left to do (its processor time stands still).
+    const auto settle = [&] {
+        QElapsedTimer limit;
+        limit.start();
+        // Waits for events as the program's loop does, woken now and then.
+        QTimer wake;
+        wake.start(20);
+        while (show.awaitingPicture() && limit.elapsed() < 20'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        windows.mainWindow.grab();
+        double last = processCpuSeconds();
+        for (int quiet = 0; quiet < 4 && limit.elapsed() < 20'000;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(50);
+            const double now = processCpuSeconds();
+            quiet = now - last < 0.002 ? quiet + 1 : 0;
+            last = now;
+        }
+    };
+    settle();
+    const double shownMs = double(monotonicNs() - started) / 1e6;
+    if (mode == QLatin1String("after") || mode == QLatin1String("bye")) {
+        show.TimerShowTimer(); // to the file, after the tiny photo
+        if (mode == QLatin1String("bye")) {
+            std::printf("bye-ns %lld\n", qlonglong(monotonicNs()));
+            std::fflush(stdout);
+            windows.mainWindow.close();
+            return 3; // not reached: Bye ends the process
+        }
+        settle();
+    }
+    const QString shown = show.mainMessage().isEmpty() ? QStringLiteral("picture") : show.mainMessage();
+    std::printf("window-ms %.1f\nshown-ms %.1f\ncpu-s %.3f\npeak-kib %lld\nshown %s\n", windowMs, shownMs,
+                processCpuSeconds(), qlonglong(peakResidentKib()), qPrintable(shown));
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 struct ChildResult
 {
-    double ms = -1;
-    QString shown;
+    double windowMs = -1;
+    double shownMs = -1;
+    double cpuS = -1;
     qint64 peakKib = -1;
-    double exitMs = -1;
+    QString shown;
+    double byeMs = -1;
 };
 
 ChildResult child(const QString &mode, const QString &dir)
@@ -319,19 +348,23 @@ ChildResult child(const QString &mode, const QString &dir)
     process.waitForFinished(-1);
     const qint64 ended = monotonicNs();
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    ChildResult result;
     const auto field = [&](const char *name) {
         const QRegularExpression line(QStringLiteral("^%1 (.*)$").arg(QLatin1String(name)),
                                       QRegularExpression::MultilineOption);
         return line.match(out).captured(1);
     };
-    if (!field("ms").isEmpty())
-        result.ms = field("ms").toDouble();
+    ChildResult result;
+    const auto number = [&](const char *name, double fallback) {
+        const QString text = field(name);
+        return text.isEmpty() ? fallback : text.toDouble();
+    };
+    result.windowMs = number("window-ms", -1);
+    result.shownMs = number("shown-ms", -1);
+    result.cpuS = number("cpu-s", -1);
+    result.peakKib = qint64(number("peak-kib", -1));
     result.shown = field("shown");
-    if (!field("peak-kib").isEmpty())
-        result.peakKib = field("peak-kib").toLongLong();
     if (!field("bye-ns").isEmpty())
-        result.exitMs = double(ended - field("bye-ns").toLongLong()) / 1e6;
+        result.byeMs = double(ended - field("bye-ns").toLongLong()) / 1e6;
     return result;
 }
 
@@ -349,42 +382,52 @@ int main(int argc, char **argv)
         return runChild(argc, argv);
 
     QCoreApplication app(argc, argv);
+    const QStringList wanted = app.arguments().mid(1);
     QTemporaryDir root;
-    const QByteArray small = jpegOf({640, 480}, false);
+    const QByteArray tiny = photoJpeg({64, 48}, false);
 
-    QDir(root.path()).mkdir(QStringLiteral("empty"));
-    const ChildResult empty = child(QStringLiteral("first"), root.filePath(QStringLiteral("empty")));
-    std::printf("empty program: peak %s MiB\n\n", qPrintable(mib(empty.peakKib)));
-    std::printf("%-38s %10s %10s %12s %10s  %s\n", "case", "first ms", "next ms", "peak +MiB", "bye ms", "shows");
+    // The program showing the tiny photo: what the peaks are measured from.
+    const QString tinyDir = root.filePath(QStringLiteral("tiny"));
+    QDir().mkpath(tinyDir);
+    write(tinyDir + QStringLiteral("/a-tiny.jpg"), tiny);
+    const ChildResult base = child(QStringLiteral("alone"), tinyDir);
+    std::printf("the program showing a tiny photo: peak %s MiB, %.2f s of processor time\n\n", qPrintable(mib(base.peakKib)),
+                base.cpuS);
+    std::printf("%-46s %8s %8s %8s %8s %9s %8s  %s\n", "case", "window", "shown", "cpu s", "cpu s", "peak", "Bye ms",
+                "shows");
+    std::printf("%-46s %8s %8s %8s %8s %9s %8s\n", "", "ms", "ms", "alone", "after", "+MiB", "at tick");
 
     bool allMet = true;
     int index = 0;
     for (const Case &hostile : cases()) {
-        // Alone in a folder (the first showing), and after a small photo (loaded ahead).
+        const QString name = QLatin1String(hostile.name);
+        if (!wanted.isEmpty() && std::none_of(wanted.begin(), wanted.end(), [&](const QString &w) { return name.contains(w); }))
+            continue;
         const QString alone = root.filePath(QStringLiteral("alone%1").arg(index));
-        const QString ahead = root.filePath(QStringLiteral("ahead%1").arg(index++));
-        QDir(root.path()).mkdir(alone);
-        QDir(root.path()).mkdir(ahead);
+        const QString after = root.filePath(QStringLiteral("after%1").arg(index++));
+        QDir().mkpath(alone);
+        QDir().mkpath(after);
         if (!hostile.make(alone + u'/' + QLatin1String(hostile.file))
-            || !hostile.make(ahead + QStringLiteral("/z-") + QLatin1String(hostile.file))
-            || !write(ahead + QStringLiteral("/a-small.jpg"), small)) {
-            std::printf("%-38s could not be made\n", hostile.name);
+            || !hostile.make(after + QStringLiteral("/z-") + QLatin1String(hostile.file))
+            || !write(after + QStringLiteral("/a-tiny.jpg"), tiny)) {
+            std::printf("%-46s could not be made\n", hostile.name);
             continue;
         }
-        const ChildResult first = child(QStringLiteral("first"), alone);
-        const ChildResult next = child(QStringLiteral("next"), ahead);
-        const ChildResult bye = child(QStringLiteral("bye"), ahead);
-        const qint64 peak = std::max(first.peakKib, next.peakKib) - empty.peakKib;
-        std::printf("%-38s %10.1f %10.1f %12s %10.1f  %s\n", hostile.name, first.ms, next.ms, qPrintable(mib(peak)),
-                    bye.exitMs, qPrintable(first.shown));
+        const ChildResult first = child(QStringLiteral("alone"), alone);
+        const ChildResult second = child(QStringLiteral("after"), after);
+        const ChildResult bye = child(QStringLiteral("bye"), after);
+        const qint64 peak = std::max(first.peakKib, second.peakKib) - base.peakKib;
+        std::printf("%-46s %8.0f %8.0f %8.2f %8.2f %9s %8.1f  %s\n", hostile.name, first.windowMs, first.shownMs,
+                    first.cpuS, second.cpuS, qPrintable(mib(peak)), bye.byeMs, qPrintable(first.shown.left(24)));
+        std::fflush(stdout);
         QDir(alone).removeRecursively();
-        QDir(ahead).removeRecursively();
-
-        const bool timeMet = hostile.dataBound || (first.ms >= 0 && first.ms < 1000 && next.ms < 1000);
-        allMet = allMet && timeMet && peak <= hostile.allowanceMib * 1024 && bye.exitMs >= 0 && bye.exitMs < 500;
+        QDir(after).removeRecursively();
+        allMet = allMet && first.windowMs >= 0 && first.windowMs < 1000 && first.cpuS >= 0 && first.cpuS <= 1.5
+                 && second.cpuS >= 0 && second.cpuS <= 1.5 && peak <= hostile.allowanceMib * 1024 && bye.byeMs >= 0
+                 && bye.byeMs < 500;
     }
-    std::printf("\ngoals (under 1 s, except a complete huge stream; +45 MiB, progressive 3 B/pixel + 40 MiB;"
-                " Bye to exit under 0.5 s): %s\n",
+    std::printf("\ngoals (window under 1 s, at most 1.5 s of processor time, +45 MiB or +100 MiB for a progressive"
+                " JPEG, Bye under 0.5 s): %s\n",
                 allMet ? "met" : "NOT met");
     return 0;
 }

@@ -2,6 +2,12 @@
 
 #include <exception>
 
+namespace {
+
+constexpr qsizetype MaxKeptFailures = 10'000;
+
+} // namespace
+
 PictureWorker::PictureWorker(Load load)
     : m_load(std::move(load)), m_asker(std::make_unique<QObject>()), m_worker([this] { run(); })
 {
@@ -57,6 +63,13 @@ void PictureWorker::want(const QString &path, Fit fit, Arrival arrival)
                 tell([arrival = std::move(arrival), result = std::move(result)] { arrival(result); });
             return;
         }
+        if (const auto failure = m_failures.constFind(path); failure != m_failures.cend()) {
+            if (m_running && m_running->job.kind == Kind::Show)
+                cancelRunning();
+            if (arrival)
+                tell([arrival = std::move(arrival), why = *failure] { arrival(LoadResult::failure(why)); });
+            return;
+        }
         if (runningLoads(path)) {
             // Half done already, ahead or for the show: it is told when done.
             if (m_running->job.kind == Kind::Ahead)
@@ -85,7 +98,8 @@ void PictureWorker::prefetch(const QString &path, Fit fit)
 {
     {
         const std::lock_guard lock(m_mutex);
-        if ((m_show && m_show->path == path) || runningLoads(path) || (m_done && m_done->first == path))
+        if ((m_show && m_show->path == path) || runningLoads(path) || (m_done && m_done->first == path)
+            || m_failures.contains(path))
             return;
         if (m_running && m_running->job.kind == Kind::Ahead)
             cancelRunning();
@@ -126,6 +140,7 @@ void PictureWorker::drop()
     m_prepare.reset();
     m_ahead.reset();
     m_done.reset();
+    m_failures.clear();
     cancelRunning();
 }
 
@@ -191,6 +206,10 @@ void PictureWorker::run()
 // Under the lock.
 void PictureWorker::finish(Running &done, LoadResult result)
 {
+    // A few hundred bytes a file; a folder of broken files is rescanned
+    // long before that matters.
+    if (done.job.kind != Kind::Prepare && !result.ok() && m_failures.size() < MaxKeptFailures)
+        m_failures.insert(done.job.path, result.error);
     switch (done.job.kind) {
     case Kind::Show:
         if (done.job.arrival)

@@ -2,6 +2,7 @@
 
 #include "picture.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <condition_variable>
@@ -19,8 +20,9 @@
 // preparation of the picture on screen for a new size, then the picture
 // likely wanted next. A newer request of a kind supersedes the older one,
 // and a job nobody wants any more is cancelled; a result nobody wants is
-// dropped. A failure found ahead is kept like a picture and told when the
-// picture is wanted, never loaded a second time.
+// dropped. A failure is kept: a file found broken, ahead or when wanted, is
+// not decoded again until everything is dropped (a folder scanned anew),
+// however often it comes round.
 class PictureWorker
 {
 public:
@@ -96,6 +98,8 @@ private:
     std::optional<Job> m_ahead;
     std::optional<Running> m_running;
     std::optional<std::pair<QString, LoadResult>> m_done;
+    // The files found broken, and why.
+    QHash<QString, QString> m_failures;
     int m_prefetchedTakes = 0;
     bool m_stopping = false;
     std::thread m_worker;

@@ -183,6 +183,10 @@ void TestPictureWorker::steps_data()
         << "ahead a; started 1; want b" << 2 << 1 << 0 << QStringList{"b"};
     QTest::newRow("a failing file found ahead is decoded once")
         << "open; ahead bad; finished 1; want bad" << 1 << 0 << 1 << QStringList{"bad: broken"};
+    QTest::newRow("a failing file is not decoded again, ahead or wanted")
+        << "open; want bad; finished 1; ahead bad; want bad" << 1 << 0 << 0 << QStringList{"bad: broken", "bad: broken"};
+    QTest::newRow("until everything is dropped")
+        << "open; want bad; finished 1; drop; want bad" << 2 << 0 << 0 << QStringList{"bad: broken", "bad: broken"};
     QTest::newRow("a loader that throws fails the picture, not the program")
         << "open; want throw" << 1 << 0 << 0 << QStringList{"throw: the loader failed: out of luck"};
     QTest::newRow("loading, dropped, wanted: loaded again")
