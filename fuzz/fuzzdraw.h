@@ -34,10 +34,11 @@ extern "C" const char *__lsan_default_suppressions()
     return "leak:libfontconfig.so\n";
 }
 
-// Loads bytes as a metafile and draws what loads as the program does: into a
-// small frame, then fitted into a 1920 x 1080 screen, where drawing costs
-// what it costs on screen (so that the fuzzer's time limit sees a record
-// whose drawing outruns the drawing budget).
+// Loads bytes as a metafile and draws what loads as the program does:
+// played fitted into a 1920 x 1080 screen, where drawing costs what it
+// costs on screen (so that the fuzzer's time limit sees a record whose
+// drawing outruns the drawing budget), then put down into a small frame
+// from that playing, as the window does until a new size is played.
 inline void loadAndDraw(const QByteArray &bytes)
 {
     const LoadResult loaded = loadMetafile(bytes);
@@ -45,8 +46,8 @@ inline void loadAndDraw(const QByteArray &bytes)
         return;
     QImage screen(1920, 1080, QImage::Format_RGB32);
     QPainter painter(&screen);
-    drawPrepared(*loaded.picture, painter, QRect(0, 0, 160, 120));
     drawPrepared(*loaded.picture, painter, QRect(QPoint(0, 0), sizeToHold(loaded.picture->naturalSize(), screen.size())));
+    loaded.picture->draw(painter, QRect(0, 0, 160, 120));
     painter.end();
     // Qt trims its font and glyph caches from timers, as the program's
     // event loop runs them; without, they would only grow from input to

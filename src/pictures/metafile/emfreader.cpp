@@ -8,7 +8,6 @@
 namespace {
 
 constexpr quint32 EmrHeader = 1;
-constexpr quint32 EmrEof = 14;
 constexpr quint32 EmfSignature = 0x464D4520; // " EMF"
 
 // The header up to szlMillimeters; later fields are optional. Its

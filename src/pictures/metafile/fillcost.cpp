@@ -42,11 +42,13 @@ FillCost::FillCost(const QList<QPolygonF> &outline, const QRect &target)
     }
     m_antialiased.resize(size_t(rows));
     m_plain.resize(size_t(rows));
+    m_crossings.resize(size_t(rows));
     double c = 0, k = 0;
     for (int r = 0; r < rows; ++r) {
         c += crossings[size_t(r)];
         k += cells[size_t(r)];
         const double across = std::max(0.0, c), made = std::max(0.0, k);
+        m_crossings[size_t(r)] = across;
         m_antialiased[size_t(r)] = NsPerRow + made * AntialiasedNsPerCell + made * made * AntialiasedNsPerCellSquared;
         m_plain[size_t(r)] = NsPerRow + across * (std::log2(across + 1) + 1) * PlainNsPerCrossing;
     }
@@ -58,6 +60,14 @@ double FillCost::antialiased(int first, int last) const
     for (int r = std::max(0, first); r <= last && r < rows(); ++r)
         sum += m_antialiased[size_t(r)];
     return sum;
+}
+
+double FillCost::crossings(int first, int last) const
+{
+    double most = 0;
+    for (int r = std::max(0, first); r <= last && r < rows(); ++r)
+        most = std::max(most, m_crossings[size_t(r)]);
+    return most;
 }
 
 double FillCost::plain(int first, int last) const

@@ -21,9 +21,12 @@ public:
     // counted from the target's top.
     double antialiased(int first, int last) const;
     double plain(int first, int last) const;
+    // The most edges any of the rows crosses.
+    double crossings(int first, int last) const;
     int rows() const { return int(m_antialiased.size()); }
 
 private:
     std::vector<double> m_antialiased; // per row
     std::vector<double> m_plain;
+    std::vector<double> m_crossings;
 };

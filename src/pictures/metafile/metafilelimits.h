@@ -15,11 +15,28 @@ constexpr qint64 BigRecordBytes = qint64(1) << 20;
 // Records walked at load; a file with more is refused.
 constexpr qsizetype MaxMetafileRecords = 4'000'000;
 
+// Under AddressSanitizer (the fuzz targets, the tests' second build) every
+// allocation, copy and fill costs several times what it costs here, Qt's
+// too, through the sanitizer's own memory functions.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 BuildSlowdown = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 BuildSlowdown = 5;
+#else
+constexpr qint64 BuildSlowdown = 1;
+#endif
+#else
+constexpr qint64 BuildSlowdown = 1;
+#endif
+
 // What drawing one metafile may cost, in estimated nanoseconds of
 // processor time (see DrawingBudget): about half a second here, where the
-// slowest real file we know takes 70 ms at 1920 x 1080. Past it the rest of
-// the file is not drawn.
-constexpr qint64 MaxDrawingCostPerPlay = 600'000'000;
+// slowest real file we know takes 70 ms at 1920 x 1080, and as much less as
+// a sanitized build is slower, so that a fuzzed drawing stays within the
+// fuzzer's time limit as the program's drawing does within a second. Past
+// it the rest of the file is not drawn.
+constexpr qint64 MaxDrawingCostPerPlay = 600'000'000 / BuildSlowdown;
 
 // What decoding a bitmap costs, whatever size it is kept at: each of its
 // pixels, and each byte of its data read (a file's holes are filled with
@@ -28,7 +45,7 @@ constexpr double BitmapPixelCost = 1;
 constexpr double BitmapByteCost = 3;
 
 // What walking one record costs, before it draws anything.
-constexpr qint64 RecordCost = 250;
+constexpr qint64 RecordCost = 400;
 
 // Points in one drawing record; a longer list makes the record skipped.
 constexpr qint64 MaxPointsPerRecord = 1'000'000;

@@ -31,10 +31,17 @@ constexpr double GlyphNs = 300;
 constexpr double GlyphPixelNs = 0.5;
 constexpr double LinePixelNs = 1.5;
 constexpr double PathElementNs = 20;
-// An element of a path to fill, turned into the polygons the cost is
-// worked out from, and cut again for each band of a banded fill.
-constexpr double FillElementNs = 80;
-constexpr double BandElementNs = 40;
+// Our own work on a path, paid at what it costs under the sanitizers
+// (several times what it costs here), so that no mix of records makes a
+// fuzzed drawing outrun the budget either: an element of a path cut to the
+// target's neighbourhood; turned into the polygons the cost is worked out
+// from; walked again for each window of bands of a banded fill; a point of
+// a band's part. A window is cut for at most this many points.
+constexpr double CutElementNs = 300;
+constexpr double FillElementNs = 300;
+constexpr double BandElementNs = 200;
+constexpr double BandPointNs = 150;
+constexpr double MaxWindowPoints = 2e6;
 constexpr double RegionRectNs = 100;
 
 // A fill that costs more is drawn in bands that cost about this much.
@@ -150,27 +157,45 @@ void QPainterCanvas::fillVisible(const QPainterPath &path, const QList<QBrush> &
                 m_painter.fillPath(path, brush);
         }
     } else {
-        // Bands of whole rows, each cut from the outline (which keeps every
-        // point's winding number inside the band) and paid for before it
-        // is drawn.
-        QPainterPath pixels;
-        pixels.setFillRule(path.fillRule());
-        for (const QPolygonF &polygon : outline)
-            pixels.addPolygon(polygon);
+        // Bands of whole rows, each costing about BandNs, cut from the
+        // outline (which keeps every point's winding number inside the
+        // band) a window of them at a time, and each paid for before it is
+        // drawn.
+        QList<qreal> edges{qreal(target.top() + first)};
+        QList<double> costs;
+        QList<double> points;
         const double rowArea = perPixel * bounds.width();
         for (int top = first; top <= last;) {
-            double band = CallNs + path.elementCount() * BandElementNs;
+            double band = CallNs;
             int bottom = top;
             do // at least a row
                 band += (smooth ? cost.antialiased(bottom, bottom) : cost.plain(bottom, bottom)) * brushes.size() + rowArea;
             while (++bottom <= last && band < BandNs);
-            if (!pay(band))
-                break;
-            const QRectF rows(target.left() - CutMargin, target.top() + top, target.width() + 2 * CutMargin, bottom - top);
-            const QPainterPath piece = m_inverse.map(clipFilledPath(pixels, rows));
-            for (const QBrush &brush : brushes)
-                m_painter.fillPath(piece, brush);
+            edges.append(target.top() + bottom);
+            costs.append(band + cost.crossings(top, bottom - 1) * 2 * BandPointNs);
+            points.append(cost.crossings(top, bottom - 1) * 2);
             top = bottom;
+        }
+        bool paid = true;
+        for (qsizetype window = 0; paid && window < costs.size();) {
+            // As many bands as make a couple of million points, the
+            // outline walked once for them.
+            qsizetype end = window;
+            double windowPoints = 0;
+            do
+                windowPoints += points[end];
+            while (++end < costs.size() && windowPoints + points[end] < MaxWindowPoints);
+            if (!pay(path.elementCount() * BandElementNs))
+                break;
+            const QList<QPainterPath> pieces = cutIntoBands(outline, path.fillRule(), edges, window, end - 1);
+            for (qsizetype k = window; k < end; ++k) {
+                if (!(paid = pay(costs[k])))
+                    break;
+                const QPainterPath piece = m_inverse.map(pieces[k - window]);
+                for (const QBrush &brush : brushes)
+                    m_painter.fillPath(piece, brush);
+            }
+            window = end;
         }
     }
     if (dropAntialiasing)
@@ -288,6 +313,8 @@ void QPainterCanvas::fillPath(const QPainterPath &path, const CanvasBrush &brush
             m_painter.fillRect(onWholePixels(rect), brush.colour);
         return;
     }
+    if (!pay(path.elementCount() * CutElementNs))
+        return;
     const QPainterPath visible = visibleFill(path);
     if (visible.isEmpty())
         return;
@@ -321,6 +348,8 @@ void QPainterCanvas::strokePath(const QPainterPath &path, const CanvasPen &pen)
     qpen.setMiterLimit(miterLimit);
     const qreal reach = pixels * (mitred ? std::max<qreal>(miterLimit, 1) : 1) + 1;
 
+    if (!pay(path.elementCount() * CutElementNs))
+        return;
     const QPainterPath visible = visibleStroke(path, reach);
     if (visible.isEmpty())
         return;

@@ -3,7 +3,10 @@
 #include <QList>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -84,9 +87,10 @@ QPolygonF clipPolygon(QPolygonF polygon, const QRectF &area)
         if (polygon.isEmpty())
             break;
         QPolygonF cut;
-        cut.reserve(polygon.size() + 4);
-        QPointF previous = polygon.last();
-        for (const QPointF &point : polygon) {
+        cut.reserve(2 * polygon.size() + 4);
+        // Read only: a shared polygon is not copied.
+        QPointF previous = std::as_const(polygon).last();
+        for (const QPointF &point : std::as_const(polygon)) {
             if (edge.inside(point)) {
                 if (!edge.inside(previous))
                     cut.append(edge.crossing(previous, point));
@@ -162,6 +166,71 @@ QPainterPath clipFilledPath(const QPainterPath &path, const QRectF &area)
             result.closeSubpath();
         }
     }
+    return result;
+}
+
+QList<QPainterPath> cutIntoBands(const QList<QPolygonF> &outline, Qt::FillRule rule, const QList<qreal> &bandEdges,
+                                 qsizetype firstBand, qsizetype lastBand)
+{
+    firstBand = std::max<qsizetype>(firstBand, 0);
+    lastBand = std::min<qsizetype>(lastBand, bandEdges.size() - 2);
+    const qsizetype bands = std::max<qsizetype>(0, lastBand - firstBand + 1);
+    QList<QPainterPath> result(bands);
+    for (QPainterPath &band : result)
+        band.setFillRule(rule);
+    if (bands == 0)
+        return result;
+    const qreal top = bandEdges[firstBand], bottom = bandEdges[lastBand + 1];
+    std::vector<QPolygonF> parts(static_cast<size_t>(bands));
+    const auto add = [](QPolygonF &part, const QPointF &point) {
+        if (part.isEmpty() || part.constLast() != point)
+            part.append(point);
+    };
+    for (const QPolygonF &polygon : outline) {
+        if (polygon.size() < 3 || !allFinite(polygon))
+            continue;
+        for (QPolygonF &part : parts)
+            part.clear();
+        const qsizetype n = polygon.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPointF a = polygon[i], b = polygon[(i + 1) % n];
+            const qreal low = std::min(a.y(), b.y()), high = std::max(a.y(), b.y());
+            if (high < top || low > bottom)
+                continue;
+            // The bands the edge reaches, found by the lines around it.
+            const qsizetype from = std::clamp<qsizetype>(
+                std::upper_bound(bandEdges.cbegin() + firstBand, bandEdges.cbegin() + lastBand + 2, low)
+                    - bandEdges.cbegin() - 1,
+                firstBand, lastBand);
+            for (qsizetype k = from; k <= lastBand && bandEdges[k] <= high; ++k) {
+                const qreal bandTop = bandEdges[k], bandBottom = bandEdges[k + 1];
+                QPolygonF &part = parts[size_t(k - firstBand)];
+                if (a.y() == b.y()) {
+                    add(part, a);
+                    add(part, b);
+                    continue;
+                }
+                // The stretch of the edge between the band's lines, in the
+                // edge's own direction.
+                qreal s0 = (bandTop - a.y()) / (b.y() - a.y()), s1 = (bandBottom - a.y()) / (b.y() - a.y());
+                if (s0 > s1)
+                    std::swap(s0, s1);
+                s0 = std::clamp<qreal>(s0, 0, 1);
+                s1 = std::clamp<qreal>(s1, 0, 1);
+                const auto at = [&](qreal s) {
+                    return QPointF(a.x() + (b.x() - a.x()) * s, std::clamp(a.y() + (b.y() - a.y()) * s, bandTop, bandBottom));
+                };
+                add(part, at(s0));
+                add(part, at(s1));
+            }
+        }
+        for (qsizetype k = 0; k < bands; ++k) {
+            if (parts[size_t(k)].size() >= 3)
+                result[k].addPolygon(parts[size_t(k)]);
+        }
+    }
+    for (QPainterPath &band : result)
+        band.closeSubpath();
     return result;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRectF>
 
 // Geometry cut down to an area around what can be seen. The rasteriser's
@@ -21,6 +23,16 @@ bool insideArea(const QPainterPath &path, const QRectF &area);
 // rules fill there exactly as before, and nothing is filled outside area.
 // Figures with a coordinate that is not finite are left out.
 QPainterPath clipFilledPath(const QPainterPath &path, const QRectF &area);
+
+// The outline (closed polygons) cut into horizontal bands, of firstBand
+// up to lastBand, band k lying between bandEdges[k] and bandEdges[k + 1]
+// (ascending): each band's part fills, with rule, exactly what the outline
+// fills between those two lines, and nothing outside them. Each edge is cut
+// where it crosses the bands' lines, and what lies outside a band is left
+// to the band's lines, which add nothing to what is filled: one pass over
+// the outline for all the bands asked for.
+QList<QPainterPath> cutIntoBands(const QList<QPolygonF> &outline, Qt::FillRule rule, const QList<qreal> &bandEdges,
+                                 qsizetype firstBand, qsizetype lastBand);
 
 // The lines of path inside area. A figure wholly inside is kept as it is
 // (curves, closing join); the others are cut into open pieces (each
