@@ -66,7 +66,7 @@ inline QByteArray hatchedEllipsesWmf(int count)
         .add(0x012D, {0});                                   // SelectObject
     for (int i = 0; i < count; ++i)
         builder.add(0x0418, {qint16(Side + i % 11), qint16(Side + i % 3), qint16(-i % 5), qint16(-i % 7)});
-    return builder.finish(QRect(0, 0, Side, Side), 1000);
+    return builder.finish(QRect(0, 0, Side, Side), 96);
 }
 
 // count ellipses outlined with a pen three times the picture's width.

@@ -35,7 +35,7 @@ void TestMetafile::corpus()
     checkCorpusRow(m_corpus, [](const Picture &picture) {
         QImage screen(1920, 1080, QImage::Format_RGB32);
         const PlayStats stats = static_cast<const MetafilePicture &>(picture).render(screen);
-        QVERIFY2(stats.cost < MaxDrawingCostPerPlay / 4, qPrintable(QString::number(stats.cost)));
+        QVERIFY2(stats.cost < ProgramDrawingCostPerPlay / 4 && !stats.truncated, qPrintable(QString::number(stats.cost)));
     });
 }
 

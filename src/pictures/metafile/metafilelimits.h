@@ -36,7 +36,8 @@ constexpr qint64 BuildSlowdown = 1;
 // a sanitized build is slower, so that a fuzzed drawing stays within the
 // fuzzer's time limit as the program's drawing does within a second. Past
 // it the rest of the file is not drawn.
-constexpr qint64 MaxDrawingCostPerPlay = 600'000'000 / BuildSlowdown;
+constexpr qint64 ProgramDrawingCostPerPlay = 600'000'000;
+constexpr qint64 MaxDrawingCostPerPlay = ProgramDrawingCostPerPlay / BuildSlowdown;
 
 // What decoding a bitmap costs, whatever size it is kept at: each of its
 // pixels, and each byte of its data read (a file's holes are filled with
