@@ -3,6 +3,7 @@
 #include "corpus.h"
 
 #include "drawingbudget.h"
+#include "heldsize.h"
 #include "hostilemetafiles.h"
 #include "metafilelimits.h"
 #include "metafilepicture.h"
@@ -29,11 +30,12 @@ void TestMetafile::corpus_data()
 
 // SHOW must load and draw, FAIL must fail, DAMAGED may do either; nothing
 // may crash (the sanitizer build checks the reads). Whatever loads is drawn
-// full screen, as the slideshow would, well within the drawing budget.
+// fitted into a 1920 x 1080 screen, as the slideshow would, well within the
+// drawing budget.
 void TestMetafile::corpus()
 {
     checkCorpusRow(m_corpus, [](const Picture &picture) {
-        QImage screen(1920, 1080, QImage::Format_RGB32);
+        QImage screen(sizeToHold(picture.naturalSize(), QSize(1920, 1080)), QImage::Format_RGB32);
         const PlayStats stats = static_cast<const MetafilePicture &>(picture).render(screen);
         QVERIFY2(stats.cost < ProgramDrawingCostPerPlay / 4 && !stats.truncated, qPrintable(QString::number(stats.cost)));
     });

@@ -46,7 +46,7 @@ constexpr double BitmapPixelCost = 1;
 constexpr double BitmapByteCost = 3;
 
 // What walking one record costs, before it draws anything.
-constexpr qint64 RecordCost = 400;
+constexpr qint64 RecordCost = 250;
 
 // Points in one drawing record; a longer list makes the record skipped.
 constexpr qint64 MaxPointsPerRecord = 1'000'000;

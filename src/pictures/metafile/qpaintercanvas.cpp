@@ -31,16 +31,14 @@ constexpr double GlyphNs = 300;
 constexpr double GlyphPixelNs = 0.5;
 constexpr double LinePixelNs = 1.5;
 constexpr double PathElementNs = 20;
-// Our own work on a path, paid at what it costs under the sanitizers
-// (several times what it costs here), so that no mix of records makes a
-// fuzzed drawing outrun the budget either: an element of a path cut to the
-// target's neighbourhood; turned into the polygons the cost is worked out
-// from; walked again for each window of bands of a banded fill; a point of
-// a band's part. A window is cut for at most this many points.
-constexpr double CutElementNs = 300;
-constexpr double FillElementNs = 300;
-constexpr double BandElementNs = 200;
-constexpr double BandPointNs = 150;
+// Our own work on a path: an element cut to the target's neighbourhood;
+// turned into the polygons the cost is worked out from; walked again for
+// each window of bands of a banded fill; a point of a band's part. A window
+// is cut for at most this many points.
+constexpr double CutElementNs = 60;
+constexpr double FillElementNs = 80;
+constexpr double BandElementNs = 40;
+constexpr double BandPointNs = 40;
 constexpr double MaxWindowPoints = 2e6;
 constexpr double RegionRectNs = 100;
 
