@@ -52,11 +52,43 @@ FileByteSource::FileByteSource(const QString &path)
     m_buffer = std::make_unique<std::array<char, 64 * 1024>>();
 }
 
+void FileByteSource::findStretch()
+{
+    const int fd = m_file.get();
+    m_inHole = false;
+    m_stretchEnd = m_size;
+    const off_t data = ::lseek(fd, m_position, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) {
+        m_inHole = true; // nothing but a hole up to the end
+    } else if (data > m_position) {
+        m_inHole = true;
+        m_stretchEnd = std::min<qint64>(data, m_size);
+    } else if (data == m_position) {
+        const off_t hole = ::lseek(fd, m_position, SEEK_HOLE);
+        if (hole > m_position)
+            m_stretchEnd = std::min<qint64>(hole, m_size);
+    }
+    // A file system that does not tell holes: all of it is data.
+    ::lseek(fd, m_position, SEEK_SET);
+}
+
 qint64 FileByteSource::readFile(char *into, qint64 count)
 {
     qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(m_file.get(), into + done, size_t(count - done));
+    while (done < count && m_position < m_size) {
+        if (m_position >= m_stretchEnd)
+            findStretch();
+        if (m_inHole) {
+            const qint64 zeros = std::min(count - done, m_stretchEnd - m_position);
+            std::memset(into + done, 0, size_t(zeros));
+            done += zeros;
+            m_position += zeros;
+            if (m_position >= m_stretchEnd)
+                ::lseek(m_file.get(), m_position, SEEK_SET);
+            continue;
+        }
+        const qint64 wanted = std::min(count - done, m_stretchEnd - m_position);
+        const ssize_t n = ::read(m_file.get(), into + done, size_t(wanted));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -66,8 +98,8 @@ qint64 FileByteSource::readFile(char *into, qint64 count)
         if (n == 0)
             break;
         done += n;
+        m_position += n;
     }
-    m_position += done;
     return done;
 }
 

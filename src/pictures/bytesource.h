@@ -92,10 +92,18 @@ public:
 
 private:
     qint64 readFile(char *into, qint64 count);
+    // Where the stretch of data or of hole that holds the position ends.
+    void findStretch();
 
     FileDescriptor m_file;
     qint64 m_size = 0;
     qint64 m_position = 0; // of the file descriptor
+    // The stretch of the file the position is in: a hole (a sparse file's
+    // part that was never written) reads as zeros without the system
+    // making pages of zeros for it, which costs it a second a few hundred
+    // megabytes.
+    qint64 m_stretchEnd = 0;
+    bool m_inHole = false;
     // Small reads (the rows of a narrow bitmap) are served from here, so
     // that they do not cost a system call each.
     std::unique_ptr<std::array<char, 64 * 1024>> m_buffer;

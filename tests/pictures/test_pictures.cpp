@@ -1,5 +1,6 @@
 #include "testpictures.h"
 
+#include "bytesource.h"
 #include "filename.h"
 #include "picturelimits.h"
 #include "pictureloader.h"
@@ -114,6 +115,46 @@ void TestPictures::onlyRegularFilesAreRead()
     qToLittleEndian<quint32>(88, emfHeader.data() + 4);
     qToLittleEndian<quint32>(0x464d4520, emfHeader.data() + 40);
     QVERIFY(sparse("huge.emf", emfHeader, MaxMetafileFileBytes + 1).contains(QLatin1String("larger")));
+}
+
+// A sparse file's holes read as zeros without the system filling pages for
+// them; what lies around them reads as written, in reads of any size and
+// after skips.
+void TestPictures::holesReadAsZeros()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("holes.bin"));
+    QByteArray expected(3 << 20, '\0');
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (const qint64 at : {qint64(0), qint64(1 << 20) + 5, qint64(3 << 20) - 7}) {
+            const QByteArray bytes("written", 7);
+            QVERIFY(file.seek(at) && file.write(bytes) == bytes.size());
+            expected.replace(at, bytes.size(), bytes);
+        }
+        QVERIFY(file.resize(expected.size()));
+    }
+    for (const qint64 chunk : {qint64(1), qint64(4093), qint64(64 * 1024), qint64(1 << 20) + 11}) {
+        FileByteSource source(path);
+        QVERIFY(source.ok());
+        QByteArray read(expected.size(), 'x');
+        qint64 at = 0;
+        while (at < read.size()) {
+            // Now and then a stretch skipped, then read again from where it stops.
+            if (at % (3 * chunk) == chunk && at + chunk < read.size()) {
+                QVERIFY(source.skip(chunk));
+                read.replace(at, chunk, expected.mid(at, chunk));
+                at += chunk;
+                continue;
+            }
+            const qint64 n = source.read(read.data() + at, std::min(chunk, read.size() - at));
+            QVERIFY(n > 0);
+            at += n;
+        }
+        QCOMPARE(source.read(read.data(), 1), qint64(0));
+        QVERIFY2(read == expected, qPrintable(QString::number(chunk)));
+    }
 }
 
 void TestPictures::fileNames_data()

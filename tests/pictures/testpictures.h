@@ -30,6 +30,7 @@ private slots:
     void extensionDecides_data();
     void extensionDecides();
     void onlyRegularFilesAreRead();
+    void holesReadAsZeros();
     void fileNames_data();
     void fileNames();
 
