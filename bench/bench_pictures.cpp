@@ -294,6 +294,7 @@ Ticks measureTicks(const QString &folder, int count, bool prefetch)
     Slideshow show(supply);
     show.setMainFrameSize(Screen);
     show.FormCreate({QStringLiteral("/d:") + folder}, folder, false, {});
+    show.mainWindowFirstShown(); // as the window's showing tells it
     waitForPicture(show);
     QImage screen = makeScreen();
     Ticks ticks;

@@ -88,14 +88,21 @@ void Slideshow::FormCreate(const QStringList &arguments, const QString &workingD
 void Slideshow::mainWindowFirstShown()
 {
     m_timerShow.setInterval(m_interval * 1000);
+    m_windowsUp = true;
 }
 
 void Slideshow::Timer1Timer()
 {
+    m_windowsUp = true;
     if (m_fullScreen)
         setWindows(false, true);
     else
         setWindows(true, false);
+    // The window of the mode has its frame now.
+    if (m_fullScreen)
+        prepareFor(m_fullPicture, m_fullPictureRect);
+    else
+        prepareFor(m_mainPicture, m_mainPictureRect);
 }
 
 // --- Showing ----------------------------------------------------------------
@@ -207,7 +214,7 @@ QRect Slideshow::place(const PicturePtr &picture, QSize frame) const
 // worker; meanwhile the window scales what the picture has.
 void Slideshow::prepareFor(const PicturePtr &picture, const QRect &place)
 {
-    if (!picture || place.isEmpty())
+    if (!picture || place.isEmpty() || !m_windowsUp)
         return;
     m_pictures.prepare(picture, place.size(), [show = QPointer<Slideshow>(this), picture] {
         if (show)

@@ -185,7 +185,9 @@ private:
     void showNoPictures();
     void reportProgress(TextId id, int count, bool force);
     void prefetchNext();
-    QSize currentFrame() const { return m_fullScreen ? m_fullFrame : m_mainFrame; }
+    // The frame of the window of the mode; none (the picture is only
+    // loaded) until the windows are up and their frames final.
+    QSize currentFrame() const { return !m_windowsUp ? QSize() : m_fullScreen ? m_fullFrame : m_mainFrame; }
     QRect place(const PicturePtr &picture, QSize frame) const;
     void prepareFor(const PicturePtr &picture, const QRect &place);
     void pictureReady(const PicturePtr &picture);
@@ -254,6 +256,10 @@ private:
     QSize m_fullFrame;
     bool m_mainVisible = false;
     bool m_fullVisible = false;
+    // Whether the windows have been shown at start: before, their frames
+    // are not yet the ones the picture will be drawn in, and a picture is
+    // not prepared for them (a metafile would be played twice).
+    bool m_windowsUp = false;
 
     bool m_scanning = false;
     int m_subDirCount = 0;

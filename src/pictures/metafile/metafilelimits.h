@@ -31,12 +31,12 @@ constexpr qint64 BuildSlowdown = 1;
 #endif
 
 // What drawing one metafile may cost, in estimated nanoseconds of
-// processor time (see DrawingBudget): about half a second here, where the
+// processor time (see DrawingBudget): half a second here, where the
 // slowest real file we know takes 70 ms at 1920 x 1080, and as much less as
 // a sanitized build is slower, so that a fuzzed drawing stays within the
 // fuzzer's time limit as the program's drawing does within a second. Past
 // it the rest of the file is not drawn.
-constexpr qint64 ProgramDrawingCostPerPlay = 600'000'000;
+constexpr qint64 ProgramDrawingCostPerPlay = 500'000'000;
 constexpr qint64 MaxDrawingCostPerPlay = ProgramDrawingCostPerPlay / BuildSlowdown;
 
 // What decoding a bitmap costs, whatever size it is kept at: each of its

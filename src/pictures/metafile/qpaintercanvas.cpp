@@ -21,6 +21,12 @@ constexpr double SolidPixelNs = 0.6;
 constexpr double BlendedPixelNs = 2.3;
 constexpr double PatternPixelNs = 4;
 constexpr double RasterOpPixelNs = 1.5;
+// Setting up a fill with anything but a plain colour (Qt hands large ones to
+// its thread pool, which costs the process as much again), and stroking
+// with a pen wider than an eighth of the picture, whose outline Qt works
+// out in many pieces.
+constexpr double PatternFillNs = 250e3;
+constexpr double WideStrokeNs = 300e3;
 // A pixel of an image drawn, of its source read, of a flood fill looked
 // at; a glyph put down, and each pixel of its em square; a unit of a
 // cosmetic line's length; a rectangle of a clip region.
@@ -138,13 +144,16 @@ void QPainterCanvas::fillVisible(const QPainterPath &path, const QList<QBrush> &
     const int first = std::clamp(int(std::floor(bounds.top())) - target.top(), 0, target.height() - 1);
     const int last = std::clamp(int(std::ceil(bounds.bottom())) - target.top(), 0, target.height() - 1);
     double perPixel = 0;
-    for (const QBrush &brush : brushes)
+    double setUp = 0;
+    for (const QBrush &brush : brushes) {
         perPixel += pixelCost(brush);
+        setUp += brush.style() == Qt::SolidPattern ? 0 : PatternFillNs;
+    }
     const bool antialiased = m_painter.testRenderHint(QPainter::Antialiasing);
     const double withAntialiasing = cost.antialiased(first, last), without = cost.plain(first, last);
     const bool dropAntialiasing = antialiased && withAntialiasing > AntialiasingLimitNs && withAntialiasing > 4 * without;
     const bool smooth = antialiased && !dropAntialiasing;
-    const double total = (smooth ? withAntialiasing : without) * brushes.size()
+    const double total = setUp + (smooth ? withAntialiasing : without) * brushes.size()
                          + perPixel * bounds.width() * bounds.height();
 
     if (dropAntialiasing)
@@ -164,7 +173,7 @@ void QPainterCanvas::fillVisible(const QPainterPath &path, const QList<QBrush> &
         QList<double> points;
         const double rowArea = perPixel * bounds.width();
         for (int top = first; top <= last;) {
-            double band = CallNs;
+            double band = CallNs + setUp;
             int bottom = top;
             do // at least a row
                 band += (smooth ? cost.antialiased(bottom, bottom) : cost.plain(bottom, bottom)) * brushes.size() + rowArea;
@@ -379,13 +388,14 @@ void QPainterCanvas::strokePath(const QPainterPath &path, const CanvasPen &pen)
     const QRectF reachRect = m_base.mapRect(visible.boundingRect()).adjusted(-reach, -reach, reach, reach);
     const QRectF covered = reachRect.intersected(m_target);
     const double area = std::min(lengthPixels * pixels, covered.isValid() ? covered.width() * covered.height() : 0.0);
-    const double estimate = CallNs + elements * PathElementNs + area * pixelCost(qpen.brush());
+    const double estimate = CallNs + elements * PathElementNs + area * pixelCost(qpen.brush())
+                            + (pixels > m_targetSide / 8 ? WideStrokeNs : 0);
     if (elements < 200 && estimate < BandNs) {
         if (pay(estimate))
             m_painter.strokePath(visible, qpen);
         return;
     }
-    if (!pay(CallNs + elements * PathElementNs))
+    if (!pay(CallNs + elements * PathElementNs + (pixels > m_targetSide / 8 ? WideStrokeNs : 0)))
         return;
     QPainterPathStroker stroker(qpen);
     fillVisible(visibleFill(stroker.createStroke(visible)), {qpen.brush()});
