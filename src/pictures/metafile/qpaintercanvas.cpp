@@ -45,7 +45,7 @@ constexpr double CutElementNs = 60;
 constexpr double FillElementNs = 80;
 constexpr double BandElementNs = 40;
 constexpr double BandPointNs = 40;
-constexpr double MaxWindowPoints = 2e6;
+constexpr double MaxWindowPoints = 1.5e5;
 constexpr double RegionRectNs = 100;
 
 // A fill that costs more is drawn in bands that cost about this much.
@@ -185,7 +185,7 @@ void QPainterCanvas::fillVisible(const QPainterPath &path, const QList<QBrush> &
         }
         bool paid = true;
         for (qsizetype window = 0; paid && window < costs.size();) {
-            // As many bands as make a couple of million points, the
+            // As many bands as make a few hundred thousand points, the
             // outline walked once for them.
             qsizetype end = window;
             double windowPoints = 0;
@@ -195,13 +195,18 @@ void QPainterCanvas::fillVisible(const QPainterPath &path, const QList<QBrush> &
             if (!pay(path.elementCount() * BandElementNs))
                 break;
             const QList<QPainterPath> pieces = cutIntoBands(outline, path.fillRule(), edges, window, end - 1);
+            // The parts are in target pixels: drawn so, the brushes
+            // placed as they are on the page.
+            m_painter.setTransform(QTransform());
             for (qsizetype k = window; k < end; ++k) {
                 if (!(paid = pay(costs[k])))
                     break;
-                const QPainterPath piece = m_inverse.map(pieces[k - window]);
-                for (const QBrush &brush : brushes)
-                    m_painter.fillPath(piece, brush);
+                for (QBrush brush : brushes) {
+                    brush.setTransform(brush.transform() * m_base);
+                    m_painter.fillPath(pieces[k - window], brush);
+                }
             }
+            m_painter.setTransform(m_base);
             window = end;
         }
     }
