@@ -167,8 +167,9 @@ void TestPictureWorker::steps_data()
     QTest::addColumn<QStringList>("told");
 
     // Steps: want P, ahead P, unwant, drop, open (the gate), started N /
-    // finished N (wait for N loads to start / finish), bye (the worker
-    // goes). At the end the gate opens, and what is told is collected.
+    // finished N (wait for N loads to start / finish), told N (wait until
+    // N results were told), bye (the worker goes). At the end the gate
+    // opens, and what is told is collected.
     QTest::newRow("wanted: loaded on the worker, told once")
         << "want a" << 1 << 0 << 0 << QStringList{"a"};
     QTest::newRow("wanted while loading ahead: loaded once")
@@ -184,9 +185,9 @@ void TestPictureWorker::steps_data()
     QTest::newRow("a failing file found ahead is decoded once")
         << "open; ahead bad; finished 1; want bad" << 1 << 0 << 1 << QStringList{"bad: broken"};
     QTest::newRow("a failing file is not decoded again, ahead or wanted")
-        << "open; want bad; finished 1; ahead bad; want bad" << 1 << 0 << 0 << QStringList{"bad: broken", "bad: broken"};
+        << "open; want bad; told 1; ahead bad; want bad" << 1 << 0 << 0 << QStringList{"bad: broken", "bad: broken"};
     QTest::newRow("until everything is dropped")
-        << "open; want bad; finished 1; drop; want bad" << 2 << 0 << 0 << QStringList{"bad: broken", "bad: broken"};
+        << "open; want bad; told 1; drop; want bad" << 2 << 0 << 0 << QStringList{"bad: broken", "bad: broken"};
     QTest::newRow("a loader that throws fails the picture, not the program")
         << "open; want throw" << 1 << 0 << 0 << QStringList{"throw: the loader failed: out of luck"};
     QTest::newRow("loading, dropped, wanted: loaded again")
@@ -224,6 +225,8 @@ void TestPictureWorker::steps()
             QVERIFY2(loads.waitStarted(words[1].toInt()), qPrintable(step));
         } else if (verb == "finished") {
             QVERIFY2(loads.waitFinished(words[1].toInt()), qPrintable(step));
+        } else if (verb == "told") {
+            QTRY_COMPARE(heard.results.size(), words[1].toInt());
         } else if (verb == "bye") {
             worker.reset();
         } else {
