@@ -275,9 +275,10 @@ void TestPictureWorker::newestWantWins()
     GatedLoads loads;
     PictureWorker worker(loads.function());
     Told heard;
-    // Held Right through 50 pictures: whichever load the worker started
-    // first waits at the gate and is cancelled; every later want replaced
-    // the one before, so only the last is loaded and told.
+    // Held Right through 50 pictures: a load the worker started is
+    // cancelled by the next want (at the gate here), a want not yet
+    // started is replaced by the next; so only the last is loaded to its
+    // end, and told.
     for (int i = 0; i < 50; ++i) {
         const QString path = QStringLiteral("%1.jpg").arg(i);
         worker.want(path, {}, heard.arrival(path));
@@ -285,7 +286,8 @@ void TestPictureWorker::newestWantWins()
     QVERIFY(loads.waitStarted(1));
     loads.open();
     QTRY_COMPARE(heard.results, QStringList{"49.jpg"});
-    QVERIFY(loads.started() <= 2);
+    QVERIFY(loads.waitFinished(loads.started()));
+    QCOMPARE(loads.cancelled(), loads.started() - 1);
     QCOMPARE(loads.paths().count("49.jpg"), 1);
 }
 
