@@ -22,6 +22,7 @@
 #include "slideshow.h"
 #include "testimages.h"
 #include "timing.h"
+#include "writefile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -162,19 +163,6 @@ QByteArray emfClipNearIntMin()
     return EmfBuilder().addRaw(75, body).add(27, {10, 10}).add(54, {900, 900}).finish();
 }
 
-// Writes start, then makes the file size bytes long: the rest is a hole
-// that costs no disk and reads as zeros.
-bool writeSparse(const QString &path, const QByteArray &start, qint64 size)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(start) == start.size() && file.resize(size);
-}
-
-bool write(const QString &path, const QByteArray &bytes)
-{
-    return writeSparse(path, bytes, bytes.size());
-}
-
 // A file of header then rows, each of count rows[i % rows.size()].
 bool writeRows(const QString &path, const QByteArray &header, const QList<QByteArray> &rows, int count)
 {
@@ -204,64 +192,64 @@ std::vector<Case> cases()
     return {
         // Where the data ends: a tail of zeros, a header alone, a marker.
         {"2000x1500 JPEG + 45 GiB tail of zeros", "tail.jpg",
-         [=](const QString &p) { return writeSparse(p, withoutEnd(photoJpeg(twoMp, false)), qint64(45) << 30); }},
+         [=](const QString &p) { return writeFile(p, withoutEnd(photoJpeg(twoMp, false)), qint64(45) << 30); }},
         {"progressive 2000x1500 + 45 GiB tail", "ptail.jpg",
-         [=](const QString &p) { return writeSparse(p, withoutEnd(photoJpeg(twoMp, true)), qint64(45) << 30); }, 100},
+         [=](const QString &p) { return writeFile(p, withoutEnd(photoJpeg(twoMp, true)), qint64(45) << 30); }, 100},
         {"progressive 6000x4000 + 45 GiB tail", "ptail24.jpg",
-         [=](const QString &p) { return writeSparse(p, withoutEnd(photoJpeg(twentyFourMp, true)), qint64(45) << 30); }, 100},
-        {"JPEG header claiming 65000x65000", "claim.jpg", [](const QString &p) { return write(p, headerClaiming(false, 65000)); }},
-        {"progressive header claiming 17000x17000", "pclaim.jpg", [](const QString &p) { return write(p, headerClaiming(true, 17000)); }},
+         [=](const QString &p) { return writeFile(p, withoutEnd(photoJpeg(twentyFourMp, true)), qint64(45) << 30); }, 100},
+        {"JPEG header claiming 65000x65000", "claim.jpg", [](const QString &p) { return writeFile(p, headerClaiming(false, 65000)); }},
+        {"progressive header claiming 17000x17000", "pclaim.jpg", [](const QString &p) { return writeFile(p, headerClaiming(true, 17000)); }},
         {"arithmetic header claiming 65500x65500", "arith.jpg",
-         [=](const QString &p) { return write(p, arithmeticHeaderClaiming(huge, 1)); }},
+         [=](const QString &p) { return writeFile(p, arithmeticHeaderClaiming(huge, 1)); }},
         {"arithmetic CMYK 20000x20000, then its end", "arith4.jpg",
-         [](const QString &p) { return write(p, arithmeticHeaderClaiming(QSize(20000, 20000), 4) + QByteArray("\xff\xd9", 2)); }},
+         [](const QString &p) { return writeFile(p, arithmeticHeaderClaiming(QSize(20000, 20000), 4) + QByteArray("\xff\xd9", 2)); }},
         // Scans that walk every block, and buffers a few bytes reach.
-        {"progressive 2000x1500, 499 scans", "scans.jpg", [=](const QString &p) { return write(p, progressiveWithRepeatedScans(twoMp)); }, 100},
+        {"progressive 2000x1500, 499 scans", "scans.jpg", [=](const QString &p) { return writeFile(p, progressiveWithRepeatedScans(twoMp)); }, 100},
         {"499 arithmetic scans, no data, 8000x8000", "ascans.jpg",
-         [](const QString &p) { return write(p, arithmeticScansWithoutData(QSize(8000, 8000), 499)); }},
+         [](const QString &p) { return writeFile(p, arithmeticScansWithoutData(QSize(8000, 8000), 499)); }},
         {"499 refinement scans of EOB runs 2000x1500", "refine.jpg",
-         [=](const QString &p) { return write(p, refinementScansOfEndOfBandRuns(twoMp, 499)); }},
+         [=](const QString &p) { return writeFile(p, refinementScansOfEndOfBandRuns(twoMp, 499)); }},
         {"499 refinement scans of EOB runs 4000x4000", "refine4k.jpg",
-         [](const QString &p) { return write(p, refinementScansOfEndOfBandRuns(QSize(4000, 4000), 499)); }},
-        {"first scan of EOB runs, 12000x8000", "eob.jpg", [](const QString &p) { return write(p, firstScanOfEndOfBandRuns(QSize(12000, 8000))); }},
-        {"first scan of EOB runs, 21000x21000", "eob21k.jpg", [](const QString &p) { return write(p, firstScanOfEndOfBandRuns(QSize(21000, 21000))); }},
+         [](const QString &p) { return writeFile(p, refinementScansOfEndOfBandRuns(QSize(4000, 4000), 499)); }},
+        {"first scan of EOB runs, 12000x8000", "eob.jpg", [](const QString &p) { return writeFile(p, firstScanOfEndOfBandRuns(QSize(12000, 8000))); }},
+        {"first scan of EOB runs, 21000x21000", "eob21k.jpg", [](const QString &p) { return writeFile(p, firstScanOfEndOfBandRuns(QSize(21000, 21000))); }},
         {"two-bit blocks, grey 65000x65000 (16.5 MB)", "twobit.jpg",
          [](const QString &p) {
              const QSize size(65000, 65000);
-             return write(p, twoBitBlocksHeader(size, 1) + QByteArray(twoBitBlocksDataBytes(size, 1), '\0') + QByteArray("\xff\xd9", 2));
+             return writeFile(p, twoBitBlocksHeader(size, 1) + QByteArray(twoBitBlocksDataBytes(size, 1), '\0') + QByteArray("\xff\xd9", 2));
          }},
         {"two-bit blocks, CMYK 65500x65500 (67 MB sparse)", "twobit4.jpg",
          [=](const QString &p) {
              const QByteArray start = twoBitBlocksHeader(huge, 4);
-             return writeSparse(p, start, start.size() + twoBitBlocksDataBytes(huge, 4));
+             return writeFile(p, start, start.size() + twoBitBlocksDataBytes(huge, 4));
          }},
         // Bitmaps.
-        {"RLE8 BMP of 1 KB claiming 17320x17320", "rle.bmp", [](const QString &p) { return write(p, rleClaimingHugeSize()); }},
-        {"broken BMP of 1.2 GB (sparse)", "broken.bmp", [](const QString &p) { return writeSparse(p, "BM", qint64(1200) << 20); }},
+        {"RLE8 BMP of 1 KB claiming 17320x17320", "rle.bmp", [](const QString &p) { return writeFile(p, rleClaimingHugeSize()); }},
+        {"broken BMP of 1.2 GB (sparse)", "broken.bmp", [](const QString &p) { return writeFile(p, "BM", qint64(1200) << 20); }},
         {"300 MP 8-bit BMP of zeros (sparse)", "zeros.bmp",
-         [](const QString &p) { return writeSparse(p, bmpFile(20000, 15000, 8, 0, 2), 1078 + qint64(20000) * 15000); }},
+         [](const QString &p) { return writeFile(p, bmpFile(20000, 15000, 8, 0, 2), 1078 + qint64(20000) * 15000); }},
         {"300 MP 1-bit BMP of alternating rows", "rows.bmp",
          [](const QString &p) {
              const qint64 stride = (20000 + 31) / 32 * 4;
              return writeRows(p, bmpFile(20000, 15000, 1, 0, 2), {QByteArray(stride, '\0'), QByteArray(stride, '\xff')}, 15000);
          }},
         // Metafiles: far coordinates, drawing that costs, bitmaps.
-        {"EMF, 209 points near +-2^31", "far.emf", [](const QString &p) { return write(p, emfPolygonOfAbsurdExtent()); }},
-        {"EMF, a clip region near INT_MIN", "clip.emf", [](const QString &p) { return write(p, emfClipNearIntMin()); }},
-        {"EMF, 2,000 scattered points (8 KB)", "poly.emf", [](const QString &p) { return write(p, hostile::scatteredPolygon(2000, true)); }},
-        {"EMF, 20,000 scattered points", "poly20k.emf", [](const QString &p) { return write(p, hostile::scatteredPolygon(20000, false)); }},
-        {"EMF, 1,000 hatched full-frame ellipses", "hatch.emf", [](const QString &p) { return write(p, hostile::hatchedEllipses(1000)); }},
-        {"WMF, 1,000 hatched full-frame ellipses", "hatch.wmf", [](const QString &p) { return write(p, hostile::hatchedEllipsesWmf(1000)); }},
-        {"EMF, 2,000 ellipses, pen 3 pictures wide", "pen.emf", [](const QString &p) { return write(p, hostile::ellipsesWithAHugePen(2000)); }},
-        {"EMF, 300 ellipses XOR-ed into the clip", "xor.emf", [](const QString &p) { return write(p, hostile::clipPathOfXoredEllipses(300)); }},
-        {"EMF, 4 M SetPixelV (80 MB)", "pixels.emf", [](const QString &p) { return write(p, hostile::singlePixels(4'000'000)); }},
-        {"EMF+, 500,000-point path filled 40 times", "plus.emf", [](const QString &p) { return write(p, hostile::emfPlusPathFilledAgain(500'000, 40)); }},
-        {"EMF, StretchDIBits of an empty 8000x8000 RLE", "rle.emf", [](const QString &p) { return write(p, hostile::stretchedEmptyRleBitmap()); }},
+        {"EMF, 209 points near +-2^31", "far.emf", [](const QString &p) { return writeFile(p, emfPolygonOfAbsurdExtent()); }},
+        {"EMF, a clip region near INT_MIN", "clip.emf", [](const QString &p) { return writeFile(p, emfClipNearIntMin()); }},
+        {"EMF, 2,000 scattered points (8 KB)", "poly.emf", [](const QString &p) { return writeFile(p, hostile::scatteredPolygon(2000, true)); }},
+        {"EMF, 20,000 scattered points", "poly20k.emf", [](const QString &p) { return writeFile(p, hostile::scatteredPolygon(20000, false)); }},
+        {"EMF, 1,000 hatched full-frame ellipses", "hatch.emf", [](const QString &p) { return writeFile(p, hostile::hatchedEllipses(1000)); }},
+        {"WMF, 1,000 hatched full-frame ellipses", "hatch.wmf", [](const QString &p) { return writeFile(p, hostile::hatchedEllipsesWmf(1000)); }},
+        {"EMF, 2,000 ellipses, pen 3 pictures wide", "pen.emf", [](const QString &p) { return writeFile(p, hostile::ellipsesWithAHugePen(2000)); }},
+        {"EMF, 300 ellipses XOR-ed into the clip", "xor.emf", [](const QString &p) { return writeFile(p, hostile::clipPathOfXoredEllipses(300)); }},
+        {"EMF, 4 M SetPixelV (80 MB)", "pixels.emf", [](const QString &p) { return writeFile(p, hostile::singlePixels(4'000'000)); }},
+        {"EMF+, 500,000-point path filled 40 times", "plus.emf", [](const QString &p) { return writeFile(p, hostile::emfPlusPathFilledAgain(500'000, 40)); }},
+        {"EMF, StretchDIBits of an empty 8000x8000 RLE", "rle.emf", [](const QString &p) { return writeFile(p, hostile::stretchedEmptyRleBitmap()); }},
         {"EMF, AlphaBlend of 8000x8000 (256 MB sparse)", "alpha.emf",
          [](const QString &p) {
              qint64 size = 0;
              const QByteArray start = hostile::alphaBlendOfHugeBitmap(&size);
-             return writeSparse(p, start, size);
+             return writeFile(p, start, size);
          }},
     };
 }
@@ -389,7 +377,7 @@ int main(int argc, char **argv)
     // The program showing the tiny photo: what the peaks are measured from.
     const QString tinyDir = root.filePath(QStringLiteral("tiny"));
     QDir().mkpath(tinyDir);
-    write(tinyDir + QStringLiteral("/a-tiny.jpg"), tiny);
+    writeFile(tinyDir + QStringLiteral("/a-tiny.jpg"), tiny);
     const ChildResult base = child(QStringLiteral("alone"), tinyDir);
     std::printf("the program showing a tiny photo: peak %s MiB, %.2f s of processor time\n\n", qPrintable(mib(base.peakKib)),
                 base.cpuS);
@@ -409,7 +397,7 @@ int main(int argc, char **argv)
         QDir().mkpath(after);
         if (!hostile.make(alone + u'/' + QLatin1String(hostile.file))
             || !hostile.make(after + QStringLiteral("/z-") + QLatin1String(hostile.file))
-            || !write(after + QStringLiteral("/a-tiny.jpg"), tiny)) {
+            || !writeFile(after + QStringLiteral("/a-tiny.jpg"), tiny)) {
             std::printf("%-46s could not be made\n", hostile.name);
             continue;
         }

@@ -4,6 +4,7 @@
 // files to scan.
 
 #include "picture.h"
+#include "writefile.h"
 
 #include <QDir>
 #include <QFile>

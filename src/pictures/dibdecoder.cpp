@@ -210,11 +210,6 @@ DecodeResult decodeDib(QByteArrayView info, ByteSource &bits, QSize target, bool
     return decodeRows(format, bits, target.isEmpty() ? natural : target.boundedTo(natural), cancel);
 }
 
-QSize dibSize(QByteArrayView info)
-{
-    const DibFormat format = readDibFormat(info);
-    return format.ok() ? QSize(format.width, format.height) : QSize();
-}
 
 DecodeResult decodeDibBlock(QByteArrayView block, qsizetype bitsOffset)
 {

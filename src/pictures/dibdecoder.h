@@ -26,10 +26,6 @@ DecodeResult decodeDib(QByteArrayView info, QByteArrayView bits);
 DecodeResult decodeDib(QByteArrayView info, ByteSource &bits, QSize target, bool premultipliedAlpha,
                        const CancelFlag &cancel = CancelFlag::never());
 
-// The size of the bitmap a BITMAPINFO describes, or an empty size when
-// it does not read.
-QSize dibSize(QByteArrayView info);
-
 // The same, both in one block: the pixel data starts bitsOffset bytes in,
 // and the BITMAPINFO must end there.
 DecodeResult decodeDibBlock(QByteArrayView block, qsizetype bitsOffset);

@@ -635,10 +635,7 @@ int jpegScaleDenominator(QSize natural, QSize cover)
 {
     if (natural.isEmpty() || cover.isEmpty())
         return 1;
-    // The size the picture is drawn at when fitted into cover: never larger
-    // than it is.
-    const double fit = qMin(1.0, qMin(double(cover.width()) / natural.width(),
-                                      double(cover.height()) / natural.height()));
+    const double fit = fitScale(natural, cover);
     const double needWidth = natural.width() * fit;
     const double needHeight = natural.height() * fit;
     for (int denominator : {8, 4, 2}) {

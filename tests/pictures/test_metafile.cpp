@@ -88,11 +88,8 @@ void TestMetafile::loadingRules()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile file(dir.filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-    file.close();
-    const LoadResult result = loadPictureFile(file.fileName());
+    QVERIFY(writeFile(dir.filePath(name), contents));
+    const LoadResult result = loadPictureFile(dir.filePath(name));
     QVERIFY2(result.ok() == loads, qPrintable(result.error));
 }
 
@@ -367,6 +364,56 @@ void TestMetafile::bitmapRowsAndColours()
     QCOMPARE(image.pixel(90, 10), qRgb(255, 255, 255));
 }
 
+void TestMetafile::dibSourceRows_data()
+{
+    QTest::addColumn<bool>("wmf");
+    QTest::addColumn<bool>("topDown");
+    QTest::addColumn<QRgb>("expected");
+    QTest::newRow("EMF StretchDIBits, bottom-up") << false << false << qRgb(0, 0, 255);
+    QTest::newRow("EMF StretchDIBits, top-down") << false << true << qRgb(255, 0, 0);
+    QTest::newRow("WMF StretchDIB, bottom-up") << true << false << qRgb(0, 0, 255);
+    QTest::newRow("WMF StretchDIB, top-down") << true << true << qRgb(255, 0, 0);
+}
+
+// The source rectangle of a DIB record counts its rows from the bottom of
+// a bottom-up DIB and from the top of a top-down one: row 0 of a bitmap
+// red above blue is blue, or red.
+void TestMetafile::dibSourceRows()
+{
+    QFETCH(bool, wmf);
+    QFETCH(bool, topDown);
+    QByteArray dib;
+    for (const qint32 v : {40, 1, topDown ? -2 : 2})
+        appendLe32(dib, quint32(v));
+    appendLe16(dib, 1);
+    appendLe16(dib, 24);
+    dib.append(24, '\0');
+    const QByteArray red("\0\0\xff\0", 4), blue("\xff\0\0\0", 4);
+    dib += topDown ? red + blue : blue + red;
+
+    QByteArray file;
+    if (wmf) {
+        // rop, colour use, source height, width, y, x, then the target's.
+        QList<qint16> params{0x0020, 0x00CC, 0, 1, 1, 0, 0, 100, 100, 0, 0};
+        for (qsizetype i = 0; i < dib.size(); i += 2)
+            params.append(qFromLittleEndian<qint16>(dib.constData() + i));
+        file = WmfBuilder().add(0x0F43, params).finish(QRect(0, 0, 100, 100), 1440);
+    } else {
+        QByteArray body;
+        // bounds, target, source (x, y, width, height), then where the DIB is.
+        for (const qint32 v : {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 80, 40, 120, 8, 0, 0x00CC0020, 100, 100})
+            appendLe32(body, quint32(v));
+        file = EmfBuilder().addRaw(StretchDiBits, body + dib).finish(QRect(QPoint(0, 0), QPoint(1000, 1000)));
+    }
+    const LoadResult loaded = loadMetafile(file);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QImage image(100, 100, QImage::Format_RGB32);
+    const PlayStats stats = static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+    QCOMPARE(stats.skipped, 0);
+    QFETCH(QRgb, expected);
+    QCOMPARE(image.pixel(50, 50), expected);
+}
+
 // Text comes out the same whatever the units of the file's device: a
 // picture whose whole page is one device pixel, its em a fraction of one,
 // draws its letters as one of a thousand pixels does.
@@ -574,9 +621,7 @@ void TestMetafile::largeFilesAreReadAsPlayed()
             gradient.setPixel(x, y, qRgb(x * 255 / 1200, y * 255 / 1000, 90));
     const QByteArray emf = EmfBuilder().addRaw(StretchDiBits, stretchDiBitsBody(gradient, QRect(0, 0, 1000, 1000))).finish();
     const QString path = dir.filePath("large.emf");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(emf) == emf.size());
-    file.close();
+    QVERIFY(writeFile(path, emf));
     const LoadResult fromFile = loadPictureFile(path);
     const LoadResult inMemory = loadMetafile(emf);
     QVERIFY2(fromFile.ok(), qPrintable(fromFile.error));
@@ -593,9 +638,7 @@ void TestMetafile::largeFilesAreReadAsPlayed()
     qint64 size = 0;
     const QByteArray start = hostile::alphaBlendOfHugeBitmap(&size);
     const QString huge = dir.filePath("huge.emf");
-    QFile sparse(huge);
-    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.write(start) == start.size() && sparse.resize(size));
-    sparse.close();
+    QVERIFY(writeFile(huge, start, size));
     [[maybe_unused]] const qint64 peakBefore = peakResidentMib();
     const LoadResult blend = loadPictureFile(huge);
     QVERIFY2(blend.ok(), qPrintable(blend.error));

@@ -5,6 +5,7 @@
 #include "picturelimits.h"
 #include "pictureloader.h"
 #include "rasterpicture.h"
+#include "writefile.h"
 
 #include <QDir>
 #include <QPainter>
@@ -75,12 +76,9 @@ void TestPictures::extensionDecides()
         QSKIP("the shared corpus is not there");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile file(dir.filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-    file.close();
+    QVERIFY(writeFile(dir.filePath(name), contents));
 
-    const LoadResult result = loadPictureFile(file.fileName());
+    const LoadResult result = loadPictureFile(dir.filePath(name));
     QVERIFY2(result.ok() == loads, qPrintable(result.error));
 }
 
@@ -102,11 +100,9 @@ void TestPictures::onlyRegularFilesAreRead()
     // Sparse files: they cost no disk, and are refused by their headers
     // without being read (a read of gigabytes would take seconds).
     const auto sparse = [&](const QString &name, const QByteArray &header, qint64 size) {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() || !file.resize(size))
+        if (!writeFile(dir.filePath(name), header, size))
             return QStringLiteral("cannot make %1").arg(name);
-        file.close();
-        const LoadResult result = loadPictureFile(file.fileName());
+        const LoadResult result = loadPictureFile(dir.filePath(name));
         return result.ok() ? QStringLiteral("loaded") : result.error;
     };
     QVERIFY(sparse("broken.bmp", QByteArray(), qint64(3) << 30).contains(QLatin1String("\"BM\"")));

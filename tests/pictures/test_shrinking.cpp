@@ -437,9 +437,7 @@ void TestShrinking::sparseFilesLoadAtTheScreensSize()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const auto sparse = [&](const QString &name, const QByteArray &start, qint64 size) {
-        QFile file(dir.filePath(name));
-        const bool made = file.open(QIODevice::WriteOnly) && file.write(start) == start.size() && file.resize(size);
-        return made ? file.fileName() : QString();
+        return writeFile(dir.filePath(name), start, size) ? dir.filePath(name) : QString();
     };
 
     BmpFixture bmp;

@@ -80,6 +80,8 @@ private slots:
     void farGeometryIsCut();
     void pixels();
     void bitmapRowsAndColours();
+    void dibSourceRows_data();
+    void dibSourceRows();
     void drawnAtEachSize();
     void textInTinyDeviceUnits();
     void triangleGradientsAndFloodFills();

@@ -31,13 +31,6 @@ RecordBitmap recordBitmap(MetafilePlayer &player, const RecordData &record, qint
                                      record.u32(fields + 12), fraction, withAlpha);
 }
 
-// Bottom-up DIBs count source rows from the bottom.
-bool bottomUp(const RecordData &record, qint64 infoOffsetField)
-{
-    const qint64 info = record.u32(infoOffsetField);
-    return record.u32(info) == 12 || record.i32(info + 8) > 0;
-}
-
 GdiFont logFont(const RecordData &record, qint64 offset)
 {
     GdiFont font;
@@ -337,15 +330,13 @@ void playBlt(MetafilePlayer &player, quint32 type, const RecordData &record)
 
 void playDiBits(MetafilePlayer &player, quint32 type, const RecordData &record)
 {
-    QRectF source(record.i32(32), record.i32(36), record.i32(40), record.i32(44));
+    const QRectF source(record.i32(32), record.i32(36), record.i32(40), record.i32(44));
     const QRectF target = type == SetDiBitsToDevice ? QRectF(QPointF(record.i32(24), record.i32(28)), source.size())
                                                     : QRectF(record.i32(24), record.i32(28), record.i32(72), record.i32(76));
     const RecordBitmap bitmap = recordBitmap(player, record, 48, player.bitmapFraction(source.size(), target));
     if (bitmap.isNull())
         return;
-    if (bottomUp(record, 48))
-        source.moveTop(bitmap.natural.height() - source.top() - source.height());
-    player.drawBitmap(bitmap.image, bitmap.scaled(source), target,
+    player.drawBitmap(bitmap.image, bitmap.scaledDibSource(source), target,
                       type == SetDiBitsToDevice ? SrcCopy : record.u32(68));
 }
 

@@ -64,6 +64,21 @@ bool skipBlend(EmfPlusReader &r)
     return true;
 }
 
+// The optional fields both gradients go on with, as flags say: a
+// transform, then preset colours or blend factors from one colour to the
+// other. reversed as for readBlend.
+bool gradientTail(EmfPlusReader &r, quint32 flags, const QColor &from, const QColor &to, bool reversed,
+                  EmfPlusBrush &brush)
+{
+    if (flags & BrushTransform)
+        brush.transform = r.transform();
+    if ((flags & BrushPresetColors) && !presetColours(r, reversed, brush.stops))
+        return false;
+    if ((flags & BrushBlendFactorsH) && !blendFactors(r, from, to, reversed, brush.stops))
+        return false;
+    return !r.bad();
+}
+
 bool parseLinearGradient(EmfPlusReader &r, EmfPlusBrush &brush)
 {
     const quint32 flags = r.u32();
@@ -73,11 +88,7 @@ bool parseLinearGradient(EmfPlusReader &r, EmfPlusBrush &brush)
     r.skip(8);
     brush.colour = mix(start, end, 0.5);
     brush.stops = {{0, start}, {1, end}};
-    if (flags & BrushTransform)
-        brush.transform = r.transform();
-    if ((flags & BrushPresetColors) && !presetColours(r, false, brush.stops))
-        return false;
-    if ((flags & BrushBlendFactorsH) && !blendFactors(r, start, end, false, brush.stops))
+    if (!gradientTail(r, flags, start, end, false, brush))
         return false;
     if ((flags & BrushBlendFactorsV) && !skipBlend(r))
         return false;
@@ -120,13 +131,7 @@ bool parsePathGradient(EmfPlusReader &r, EmfPlusBrush &brush, const EmfPlusParse
     }
     brush.colour = centre;
     brush.stops = {{0, centre}, {1, edge}};
-    if (flags & BrushTransform)
-        brush.transform = r.transform();
-    if ((flags & BrushPresetColors) && !presetColours(r, true, brush.stops))
-        return false;
-    if ((flags & BrushBlendFactorsH) && !blendFactors(r, edge, centre, true, brush.stops))
-        return false;
-    return !r.bad();
+    return gradientTail(r, flags, edge, centre, true, brush);
 }
 
 bool parseCustomCap(EmfPlusReader &r, EmfPlusCapShape &cap, const EmfPlusParseContext &context)

@@ -227,10 +227,10 @@ void playEmfRecord(MetafilePlayer &player, quint32 type, const RecordData &recor
         player.moveTo(point32(record, 8));
         break;
     case ExcludeClipRect:
-        player.excludeClipRect(rect32(record, 8));
+        player.combineClipRect(rect32(record, 8), RegionMode::Diff);
         break;
     case IntersectClipRect:
-        player.intersectClipRect(rect32(record, 8));
+        player.combineClipRect(rect32(record, 8), RegionMode::And);
         break;
     case SaveDc:
         player.saveDc();

@@ -138,6 +138,8 @@ QString familyForKind(quint8 pitchAndFamily, quint8 charSet)
     }
 }
 
+} // namespace
+
 QString plainFace(const QString &windowsFace)
 {
     // "@Name" is the vertical-writing form of a face.
@@ -146,8 +148,6 @@ QString plainFace(const QString &windowsFace)
         face.remove(0, 1);
     return face;
 }
-
-} // namespace
 
 QString charactersOfGlyphNumbers(const QString &windowsFace, const QString &numbers)
 {

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+// A face's name as faces are compared: trimmed, in lower case, without the
+// "@" that asks for vertical writing.
+QString plainFace(const QString &windowsFace);
+
 // Windows font names a metafile asks for, mapped to families installed on
 // Linux: metric-compatible ones where they exist (Arial, Times New Roman
 // and Courier New have the Liberation families), otherwise a family of the

@@ -34,10 +34,14 @@ struct RecordBitmap
 {
     QImage image;
     QSize natural; // the bitmap's own size, which its records' rectangles count in
+    bool bottomUp = false; // a DIB that stores its bottom row first, as most do
 
     bool isNull() const { return image.isNull(); }
     // A rectangle of the bitmap at its own size, in the image's pixels.
     QRectF scaled(const QRectF &source) const;
+    // The same for the source rectangle of SetDIBitsToDevice and
+    // StretchDIBits, whose rows count from the bottom of a bottom-up DIB.
+    QRectF scaledDibSource(QRectF source) const;
 };
 
 class ByteSource;
@@ -167,8 +171,8 @@ public:
     void selectClipPath(RegionMode mode);
 
     // Clipping and regions. Device regions are already in device units.
-    void intersectClipRect(const QRectF &box);
-    void excludeClipRect(const QRectF &box);
+    // IntersectClipRect (And) and ExcludeClipRect (Diff): a logical rectangle.
+    void combineClipRect(const QRectF &box, RegionMode mode);
     void offsetClip(const QPointF &logicalOffset);
     void selectClipRegion(const QPainterPath &deviceRegion, RegionMode mode);
     void selectClipRects(const QRegion &deviceRects, RegionMode mode);

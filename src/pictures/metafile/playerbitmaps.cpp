@@ -4,6 +4,7 @@
 
 #include "bytesource.h"
 #include "dibdecoder.h"
+#include "dibformat.h"
 #include "metafilelimits.h"
 
 #include <algorithm>
@@ -58,6 +59,13 @@ QRectF RecordBitmap::scaled(const QRectF &source) const
     return QRectF(source.left() * sx, source.top() * sy, source.width() * sx, source.height() * sy);
 }
 
+QRectF RecordBitmap::scaledDibSource(QRectF source) const
+{
+    if (bottomUp)
+        source.moveTop(natural.height() - source.top() - source.height());
+    return scaled(source);
+}
+
 RecordBitmap MetafilePlayer::decodeBitmap(QByteArrayView info, QByteArrayView bits, qreal fraction, bool withAlpha)
 {
     MemoryByteSource source(bits);
@@ -79,7 +87,8 @@ RecordBitmap MetafilePlayer::decodeBitmap(QByteArrayView info, ByteSource &bits,
     // Every pixel is read and shrunk, whatever is kept.
     if (!pay(qint64(BitmapPixelCost * double(pixels) + BitmapByteCost * double(bits.size() - bits.position()))))
         return {};
-    const QSize natural = dibSize(info);
+    const DibFormat format = readDibFormat(info);
+    const QSize natural = format.ok() ? QSize(format.width, format.height) : QSize();
     if (natural.isEmpty()) {
         skipRecord();
         return {};
@@ -92,7 +101,7 @@ RecordBitmap MetafilePlayer::decodeBitmap(QByteArrayView info, ByteSource &bits,
         skipRecord();
         return {};
     }
-    return {std::move(decoded.image), natural};
+    return {std::move(decoded.image), natural, !format.topDown};
 }
 
 RecordBitmap MetafilePlayer::decodeRecordBitmap(const RecordData &record, qint64 infoOffset, qint64 infoSize,

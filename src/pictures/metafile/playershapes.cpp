@@ -347,29 +347,17 @@ void MetafilePlayer::selectClipPath(RegionMode mode)
     abortPath();
 }
 
-void MetafilePlayer::intersectClipRect(const QRectF &box)
+void MetafilePlayer::combineClipRect(const QRectF &box, RegionMode mode)
 {
     const QTransform toDevice = m_state.toDevice();
     const QPainterPath area = toDevice.map(polygonPath(QPolygonF(box.normalized()), true));
-    if (!payToCombine(m_state.clip, area, RegionMode::And))
+    if (!payToCombine(m_state.clip, area, mode))
         return;
+    // A rectangle that stays one keeps the clip a cheap rectangle or region.
     if (toDevice.type() <= QTransform::TxScale)
-        m_state.clip.combine(toDevice.mapRect(box.normalized()), RegionMode::And);
+        m_state.clip.combine(toDevice.mapRect(box.normalized()), mode);
     else
-        m_state.clip.combine(area, RegionMode::And);
-    touchClip();
-}
-
-void MetafilePlayer::excludeClipRect(const QRectF &box)
-{
-    const QTransform toDevice = m_state.toDevice();
-    const QPainterPath area = toDevice.map(polygonPath(QPolygonF(box.normalized()), true));
-    if (!payToCombine(m_state.clip, area, RegionMode::Diff))
-        return;
-    if (toDevice.type() <= QTransform::TxScale)
-        m_state.clip.combine(toDevice.mapRect(box.normalized()), RegionMode::Diff);
-    else
-        m_state.clip.combine(area, RegionMode::Diff);
+        m_state.clip.combine(area, mode);
     touchClip();
 }
 

@@ -136,14 +136,6 @@ constexpr char32_t Webdings[224] = {
     0x1F66E, 0x1F66D, 0x1F66F, 0x1F5FA, 0x1F30D, 0x1F30F, 0x1F30E, 0x1F54A,
 };
 
-QString plainFace(const QString &face)
-{
-    QString plain = face.trimmed().toLower();
-    if (plain.startsWith(QLatin1Char('@')))
-        plain.remove(0, 1);
-    return plain;
-}
-
 } // namespace
 
 SymbolSet symbolSetOf(const QString &windowsFace)

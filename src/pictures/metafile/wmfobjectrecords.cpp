@@ -203,23 +203,21 @@ void playBlt(MetafilePlayer &player, quint16 function, const RecordData &record)
         return player.patternBlt(target, rop);
     }
     if (function == SetDibToDev) {
-        QRectF source(p(record, 4), p(record, 3), p(record, 6), p(record, 5));
+        const QRectF source(p(record, 4), p(record, 3), p(record, 6), p(record, 5));
         const QRectF target(QPointF(p(record, 8), p(record, 7)), source.size());
         const RecordBitmap bitmap = packedDib(player, record, 24, player.bitmapFraction(source.size(), target));
         if (bitmap.isNull())
             return;
-        source.moveTop(bitmap.natural.height() - source.top() - source.height());
-        return player.drawBitmap(bitmap.image, bitmap.scaled(source), target, SrcCopy);
+        return player.drawBitmap(bitmap.image, bitmap.scaledDibSource(source), target, SrcCopy);
     }
     const bool stretched = function == StretchBlt || function == DibStretchBlt || function == StretchDib;
     if (function == StretchDib) {
-        QRectF source(p(record, 6), p(record, 5), p(record, 4), p(record, 3));
+        const QRectF source(p(record, 6), p(record, 5), p(record, 4), p(record, 3));
         const QRectF target(p(record, 10), p(record, 9), p(record, 8), p(record, 7));
         const RecordBitmap bitmap = packedDib(player, record, 28, player.bitmapFraction(source.size(), target));
         if (bitmap.isNull())
             return;
-        source.moveTop(bitmap.natural.height() - source.top() - source.height());
-        return player.drawBitmap(bitmap.image, bitmap.scaled(source), target, rop);
+        return player.drawBitmap(bitmap.image, bitmap.scaledDibSource(source), target, rop);
     }
     // BitBlt / DibBitBlt: rop, ySrc, xSrc, [reserved], height, width, y, x.
     // StretchBlt / DibStretchBlt: rop, srcHeight, srcWidth, ySrc, xSrc,

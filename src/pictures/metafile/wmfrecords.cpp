@@ -163,9 +163,9 @@ void playWmfRecord(MetafilePlayer &player, quint32 function, const RecordData &r
     case OffsetClipRgn:
         return player.offsetClip(reversedPoint(record, 0));
     case ExcludeClipRect:
-        return player.excludeClipRect(reversedRect(record, 0));
+        return player.combineClipRect(reversedRect(record, 0), RegionMode::Diff);
     case IntersectClipRect:
-        return player.intersectClipRect(reversedRect(record, 0));
+        return player.combineClipRect(reversedRect(record, 0), RegionMode::And);
     case Ellipse:
         return player.ellipse(reversedRect(record, 0));
     case Rectangle:
