@@ -4,7 +4,6 @@
 
 #include "emfplusplayer.h"
 
-#include "metafileplayer.h"
 
 #include <QPainterPathStroker>
 

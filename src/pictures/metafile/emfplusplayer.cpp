@@ -32,7 +32,7 @@ RegionMode regionMode(quint32 combineMode)
 
 } // namespace
 
-EmfPlusPlayer::EmfPlusPlayer(MetafilePlayer &host, bool dualFromEmfPlus)
+EmfPlusPlayer::EmfPlusPlayer(EmfPlusHost &host, bool dualFromEmfPlus)
     : m_host(host), m_dualFromEmfPlus(dualFromEmfPlus)
 {
     m_context.nesting = host.document().nesting;

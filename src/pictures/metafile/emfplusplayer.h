@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emfplushost.h"
 #include "emfplusobjects.h"
 #include "emfplusstate.h"
 #include "gdicanvas.h"
@@ -12,11 +13,11 @@
 
 #include <optional>
 
-class MetafilePlayer;
 class RecordData;
 
 // Plays the EMF+ records a metafile carries in its EMR_COMMENT records,
-// on the same canvas as the GDI player and within the same caps. The
+// on the canvas of the metafile's player and within the same caps (see
+// EmfPlusHost). The
 // record decoder (emfplusrecords.cpp) reads each record's fields and calls
 // the operations below, which take world units and GDI+'s own terms.
 class EmfPlusPlayer
@@ -24,7 +25,7 @@ class EmfPlusPlayer
 public:
     // dualFromEmfPlus: a dual file is drawn from these records (else they
     // are left alone once the header says the file is dual).
-    EmfPlusPlayer(MetafilePlayer &host, bool dualFromEmfPlus);
+    EmfPlusPlayer(EmfPlusHost &host, bool dualFromEmfPlus);
 
     // The EMF+ records of one comment. True when the last of them is
     // GetDC: the EMF records that follow, up to the next EMF+ record, are
@@ -127,7 +128,7 @@ private:
     void strokeCaps(const QPainterPath &device, const EmfPlusPen &pen, qreal width, const CanvasPen &canvasPen);
     QImage imagePixels(const EmfPlusImage &image, const QSizeF &deviceSize);
 
-    MetafilePlayer &m_host;
+    EmfPlusHost &m_host;
     EmfPlusState m_state;
     EmfPlusStack m_stack;
     EmfPlusObjectTable m_objects;

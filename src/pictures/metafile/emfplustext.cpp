@@ -4,7 +4,7 @@
 #include "emfplusplayer.h"
 
 #include "metafilelimits.h"
-#include "metafileplayer.h"
+#include "metafiledocument.h"
 #include "fontmap.h"
 #include "symbolfonts.h"
 #include "textmeasure.h"

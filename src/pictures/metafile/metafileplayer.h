@@ -3,6 +3,7 @@
 #include "cancelflag.h"
 #include "dcstate.h"
 #include "drawingbudget.h"
+#include "emfplushost.h"
 #include "gdicanvas.h"
 #include "metafiledocument.h"
 #include "recorddata.h"
@@ -61,7 +62,7 @@ struct TextOutput
 // through a canvas. The record decoders (emfrecords.cpp, wmfrecords.cpp)
 // read each record's fields and call the GDI operations below, which know
 // nothing of either file format; everything they take is in logical units.
-class MetafilePlayer
+class MetafilePlayer final : public EmfPlusHost
 {
 public:
     // cancel is looked at before each record, and by the canvas between
@@ -84,41 +85,41 @@ public:
 
     // --- for the record decoders ---
     DcState &state() { return m_state; }
-    const MetafileDocument &document() const { return m_document; }
-    void skipRecord() { ++m_stats.skipped; }
-    void unsupportedRecord() { ++m_stats.unsupported; }
-    void truncate() { m_stats.truncated = true; }
+    const MetafileDocument &document() const override { return m_document; }
+    void skipRecord() override { ++m_stats.skipped; }
+    void unsupportedRecord() override { ++m_stats.unsupported; }
+    void truncate() override { m_stats.truncated = true; }
     const CancelFlag &cancelFlag() const { return m_cancel; }
-    DrawingBudget &budget() { return m_budget; }
+    DrawingBudget &budget() override { return m_budget; }
     // Pays for work the record does itself (combining clip paths); false,
     // and the rest of the file is not drawn, when the budget is spent.
     bool pay(qint64 cost);
     // Pays for combining clip with area: the rest is drawn only if it is
     // paid.
-    bool payToCombine(const ClipRegion &clip, const QPainterPath &area, RegionMode mode)
+    bool payToCombine(const ClipRegion &clip, const QPainterPath &area, RegionMode mode) override
     {
         return pay(clip.combineCost(area, mode));
     }
-    qint64 *bitmapPixelBudget() { return &m_bitmapPixelsLeft; }
-    qint64 *pointBudget() { return &m_pointsLeft; }
+    qint64 *bitmapPixelBudget() override { return &m_bitmapPixelsLeft; }
+    qint64 *pointBudget() override { return &m_pointsLeft; }
     // Counts characters against the per-play cap; false (nothing drawn)
     // past it.
-    bool takeCharacters(qint64 count);
+    bool takeCharacters(qint64 count) override;
 
     // The canvas, shared with the EMF+ player: each says what clip,
     // composition and quality it draws with, and the canvas is told only
     // of changes. Clip serials name one clip each, whichever player made it.
-    GdiCanvas &canvas() { return m_canvas; }
-    quint64 newClipSerial() { return ++m_clipSerial; }
-    void applyClip(const ClipRegion &clip, quint64 serial);
-    void applyMode(QPainter::CompositionMode mode);
-    void applyQuality(bool antialias, bool smoothImages);
-    QRawFont rawFontFor(const GdiFont &font, QFont &qfont);
+    GdiCanvas &canvas() override { return m_canvas; }
+    quint64 newClipSerial() override { return ++m_clipSerial; }
+    void applyClip(const ClipRegion &clip, quint64 serial) override;
+    void applyMode(QPainter::CompositionMode mode) override;
+    void applyQuality(bool antialias, bool smoothImages) override;
+    QRawFont rawFontFor(const GdiFont &font, QFont &qfont) override;
     // Text with right-to-left runs, shaped and ordered as it reads.
     void drawShapedText(const TextRun &run, bool rightToLeft);
     // Counts points against the per-play cap; false (the record is skipped)
     // past it or past the per-record cap.
-    bool takePoints(qint64 count);
+    bool takePoints(qint64 count) override;
     // The colour a COLORREF names, palette indices resolved.
     QColor colour(quint32 colorRef) const;
     void selectPalette(quint32 index);
