@@ -5,6 +5,7 @@
 #include "language.h"
 #include "paths.h"
 #include "placement.h"
+#include "randomsource.h"
 #include "texts.h"
 
 #include <QtTest>
@@ -26,6 +27,7 @@ private slots:
     void chineseLocale_data();
     void chineseLocale();
     void everyTextHasBothLanguages();
+    void randomSourceIsTheMinimalStandard();
 };
 
 void TestRules::runtimeInteger_data()
@@ -227,6 +229,17 @@ void TestRules::everyTextHasBothLanguages()
     }
     QCOMPARE(text(TextId::ReadingFiles, true).arg(12), QStringLiteral("正在读第12个文件。请等待... "));
     QCOMPARE(text(TextId::ReadingDirectories, false).arg(6), QStringLiteral("Reading 6 directories. Please wait..."));
+}
+
+// The C++ standard's check of minstd_rand: its 10,000th value from the
+// default seed.
+void TestRules::randomSourceIsTheMinimalStandard()
+{
+    RandomSource random;
+    std::int32_t value = 0;
+    for (int i = 0; i < 10'000; ++i)
+        value = random.next();
+    QCOMPARE(value, 399'268'537);
 }
 
 QTEST_GUILESS_MAIN(TestRules)

@@ -511,22 +511,24 @@ void TestSlideshow::randomWithOnePicture()
     QCOMPARE(m_loader.loaded.size(), 1);
 }
 
+// A random show repeats itself from run to run: each tick shows the
+// picture after the place of the generator's next pick, and the picks are
+// the minimal standard generator's (multiplier 48271) from a seed of 1.
 void TestSlideshow::randomIsRepeatable()
 {
     for (char c = 'a'; c < 'a' + 10; ++c)
         touch(m_dir->filePath(QStringLiteral("%1.jpg").arg(c)));
-    QList<int> runs[2];
-    for (auto &picks : runs) {
+    const QList<int> expected{2, 5, 7, 8, 2, 4, 2, 6, 2, 2, 2, 8, 8, 0, 4, 0, 0, 5, 4, 6};
+    for (int run = 0; run < 2; ++run) {
         Slideshow show(*m_pictures);
         start(show, m_dir->path(), {"/r"});
+        QList<int> picks;
         for (int i = 0; i < 20; ++i) {
             show.TimerShowTimer();
             picks.append(show.CurrentIndex());
         }
+        QCOMPARE(picks, expected);
     }
-    QCOMPARE(runs[0], runs[1]);
-    // Not stuck on a few positions.
-    QVERIFY(QSet<int>(runs[0].begin(), runs[0].end()).size() >= 5);
 }
 
 void TestSlideshow::interval()

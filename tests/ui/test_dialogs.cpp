@@ -231,14 +231,14 @@ void TestDialogs::aboutTexts_data()
     QTest::newRow("English") << false
                              << QStringList{"About Vistrel",
                                             "Vistrel",
-                                            "Version1.01",
+                                            "Version" VISTREL_VERSION,
                                             "Copyright (C) 2026 the Vistrel developers",
                                             "If you like this program or have comments plese email",
                                             "vistrel@example.org",
                                             "WWW:",
                                             "Not available. Please email"};
     QTest::newRow("Chinese") << true
-                             << QStringList{"关于维斯卓", "维斯卓(Vistrel)", "版本号：1.01",
+                             << QStringList{"关于维斯卓", "维斯卓(Vistrel)", "版本号：" VISTREL_VERSION,
                                             "版权所有 (C) 2026 Vistrel 开发者", "电子邮件:",
                                             "vistrel@example.org", "互联网址:", "暂时没有"};
 }
