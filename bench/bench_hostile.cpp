@@ -18,6 +18,7 @@
 #include "hostilemetafiles.h"
 #include "mountedroots.h"
 #include "picturesupply.h"
+#include "presentation.h"
 #include "programwindows.h"
 #include "slideshow.h"
 #include "testimages.h"
@@ -271,7 +272,8 @@ int runChild(int argc, char **argv)
     const qint64 started = monotonicNs();
     PictureSupply pictures(Screen, 1.0);
     Slideshow show(pictures);
-    ProgramWindows windows(show);
+    Presentation presentation(show, pictures);
+    ProgramWindows windows(show, presentation);
     windows.setProgramEnd([] {
         std::fflush(nullptr);
         std::_Exit(0);
@@ -312,7 +314,8 @@ int runChild(int argc, char **argv)
         }
         settle();
     }
-    const QString shown = show.mainMessage().isEmpty() ? QStringLiteral("picture") : show.mainMessage();
+    const QString shown =
+        presentation.mainMessage().isEmpty() ? QStringLiteral("picture") : presentation.mainMessage();
     std::printf("window-ms %.1f\nshown-ms %.1f\ncpu-s %.3f\npeak-kib %lld\nshown %s\n", windowMs, shownMs,
                 processCpuSeconds(), qlonglong(peakResidentKib()), qPrintable(shown));
     std::fflush(nullptr);

@@ -29,6 +29,7 @@
 #include "pictureloader.h"
 #include "picturesupply.h"
 #include "placement.h"
+#include "presentation.h"
 #include "slideshow.h"
 #include "testphotos.h"
 
@@ -292,9 +293,10 @@ Ticks measureTicks(const QString &folder, int count, bool prefetch)
 {
     Supply supply(prefetch);
     Slideshow show(supply);
-    show.setMainFrameSize(Screen);
-    show.FormCreate({QStringLiteral("/d:") + folder}, folder, false, {});
-    show.mainWindowFirstShown(); // as the window's showing tells it
+    Presentation presentation(show, supply);
+    presentation.setMainFrameSize(Screen);
+    presentation.start({QStringLiteral("/d:") + folder}, folder, false, {});
+    presentation.firstShown(); // as the window's showing tells it
     waitForPicture(show);
     QImage screen = makeScreen();
     Ticks ticks;
@@ -304,9 +306,9 @@ Ticks measureTicks(const QString &folder, int count, bool prefetch)
         timer.start();
         show.TimerShowTimer();
         waitForPicture(show);
-        if (show.mainPicture()) {
+        if (presentation.mainPicture()) {
             QPainter painter(&screen);
-            show.mainPicture()->draw(painter, show.mainPictureRect());
+            presentation.mainPicture()->draw(painter, presentation.mainPictureRect());
         }
         ticks.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
     }

@@ -15,6 +15,7 @@
 #include "directorylister.h"
 #include "picturesupply.h"
 #include "playlistscan.h"
+#include "presentation.h"
 #include "programwindows.h"
 #include "slideshow.h"
 #include "timing.h"
@@ -223,11 +224,12 @@ int main(int argc, char **argv)
         QLocale::setDefault(locale);
         const QCollator collator = collatorFor(locale);
 
-        // The program's slideshow and windows, started on the tree as
+        // The program's show and windows, started on the tree as
         // "/s /d:ROOT" starts them.
         PictureSupply pictures(QSize(1920, 1080), 1.0);
         Slideshow show(pictures);
-        ProgramWindows windows(show);
+        Presentation presentation(show, pictures);
+        ProgramWindows windows(show, presentation);
         windows.start({QStringLiteral("/s"), QStringLiteral("/i:60"), QStringLiteral("/d:") + root}, root, false,
                       {QStringLiteral("/")});
         settle(200);
@@ -242,7 +244,7 @@ int main(int argc, char **argv)
             bare.measure(walk);
             found = {};
             scanned.measure([&] { found = scanPlaylist(root, true, collator); });
-            rescanned.measure([&] { show.Rescan(); });
+            rescanned.measure([&] { show.Rescan(root); });
         }
         const bool rightCount = found.picList.size() == tree.pictures && show.PicList().size() == tree.pictures;
 

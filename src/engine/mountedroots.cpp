@@ -27,7 +27,7 @@ bool isReal(const MountedVolume &volume)
 
 } // namespace
 
-QStringList directoryBoxRoots(const std::vector<MountedVolume> &volumes)
+QStringList offeredRoots(const std::vector<MountedVolume> &volumes)
 {
     QStringList roots{QStringLiteral("/")};
     for (const MountedVolume &volume : volumes)
@@ -43,5 +43,5 @@ QStringList mountedRoots()
     for (const QStorageInfo &storage : QStorageInfo::mountedVolumes())
         volumes.push_back({storage.rootPath(), QString::fromLatin1(storage.fileSystemType()),
                            QString::fromLocal8Bit(storage.device()), storage.isValid() && storage.isReady()});
-    return directoryBoxRoots(volumes);
+    return offeredRoots(volumes);
 }

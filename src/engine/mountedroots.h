@@ -5,7 +5,7 @@
 
 #include <vector>
 
-// A mounted file system as the directory box sees it.
+// A mounted file system, as the roots offered for playing see it.
 struct MountedVolume
 {
     QString rootPath;
@@ -14,11 +14,11 @@ struct MountedVolume
     bool ready = true;
 };
 
-// The roots offered in the directory box after the start directory: "/"
+// The roots offered for playing after the start directory: "/"
 // and the root of every ready, real file system (a device, or a network or
 // user file system; not proc, sysfs, cgroup and the like), in path order,
 // each once.
-QStringList directoryBoxRoots(const std::vector<MountedVolume> &volumes);
+QStringList offeredRoots(const std::vector<MountedVolume> &volumes);
 
 // The same, for the mounts of this machine.
 QStringList mountedRoots();

@@ -9,7 +9,7 @@
 
 // Where the show's pictures come from. The show asks and goes on: a
 // picture arrives later, on the show's thread (or at once, from a source
-// that has it at hand). Frames are in the windows' logical pixels; an
+// that has it at hand). Frames are in the views' logical pixels; an
 // empty frame is one not known yet.
 class PictureSource
 {

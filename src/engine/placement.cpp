@@ -42,9 +42,3 @@ QRect placePicture(int w, int h, int W, int H)
     const long double left = (static_cast<long double>(W) - width) * 0.5L;
     return QRect(truncToInt(left), 0, truncToInt(width), H);
 }
-
-CaptionPlaces arrangeCaptions(int W, int H, int h)
-{
-    const QRect dark(h, H - 3 * h, W - h, h);
-    return {dark, dark.translated(1, 1)};
-}

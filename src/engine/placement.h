@@ -16,13 +16,3 @@ inline QRect placePicture(QSize picture, QSize frame)
 {
     return placePicture(picture.width(), picture.height(), frame.width(), frame.height());
 }
-
-// The full-screen window's two captions, h pixels high, in a window of
-// W x H: the black one indented by h and two caption heights above the
-// bottom, W - h wide; the silver one a pixel right and down from it.
-struct CaptionPlaces
-{
-    QRect dark;
-    QRect bright;
-};
-CaptionPlaces arrangeCaptions(int W, int H, int h);

@@ -1,11 +1,8 @@
 #include "slideshow.h"
 
-#include "commandline.h"
-#include "paths.h"
-#include "placement.h"
-
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <utility>
@@ -29,92 +26,69 @@ Slideshow::Slideshow(PictureSource &pictures, QObject *parent)
     : QObject(parent), m_pictures(pictures), m_collator(QLocale())
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-    m_timerShow.setInterval(m_interval * 1000);
+    updateTimerPeriod();
     connect(&m_timerShow, &QTimer::timeout, this, &Slideshow::TimerShowTimer);
 }
 
 Slideshow::~Slideshow() = default;
 
-// --- Start-up -------------------------------------------------------------
+// --- Playlist -----------------------------------------------------------------
 
-void Slideshow::FormCreate(const QStringList &arguments, const QString &workingDirectory,
-                           bool chinese, const QStringList &roots)
+void Slideshow::Rescan(const QString &directory)
 {
-    m_chinese = chinese;
-    ApplyLanguage(m_chinese);
-
-    StartOptions options;
-    options.directory = workingDirectory;
-    options.interval = m_interval;
-    applySwitches(arguments, options, isDirectory);
-    m_curDir = options.directory;
-    m_fullScreen = options.fullScreen;
-    m_randomOrder = options.randomOrder;
-    m_subDirs = options.subDirs;
-    emit playControlsChanged();
-    if (options.interval != m_interval) {
-        m_interval = options.interval;
-        emit intervalChanged(m_interval);
-    }
-
-    m_picList.clear();
+    m_lastShown.clear();
+    m_curDir = directory;
+    // A scan in progress has no playlist.
     m_dirList.clear();
+    m_picList.clear();
+    // Files may have changed since anything was loaded ahead, and nothing
+    // asked for before is wanted any more.
+    m_awaited.clear();
+    m_pictures.forget();
+
+    ScanResult found = scan();
+    m_dirList = std::move(found.dirList);
+    m_picList = std::move(found.picList);
+    m_subDirCount += found.subDirCount;
     m_currentIndex = 0;
-
-    // Seeding keeps duplicates: a start directory of "/" is listed twice
-    // until the first history update merges them.
-    m_dirItems.clear();
-    addDirItem(m_curDir);
-    for (const QString &root : roots)
-        addDirItem(root);
-    emit dirItemsChanged();
-
-    // The chosen interval reaches the timer when the main window is first
-    // shown; until then the timer keeps the default.
-    m_timerShow.setInterval(DefaultInterval * 1000);
-    setDirText(m_curDir);
-    m_firstScan = true;
-    Rescan();
-    m_firstScan = false;
-
-    // The main window is created visible. Shown already by a long scan, it
-    // fits the first picture now, as its showing does.
-    const bool shownEarly = m_mainVisible;
-    setWindows(true, m_fullVisible);
-    if (shownEarly)
-        FitPicture();
+    // Plays from the first picture, or pauses with the controls disabled.
+    UpdatePlayControls();
+    emit scanned();
+    if (!m_picList.isEmpty())
+        ShowCurrent();
+    if (!found.error.isEmpty())
+        emit directoryUnreadable(m_curDir, found.error);
 }
 
-void Slideshow::mainWindowFirstShown()
+ScanResult Slideshow::scan()
 {
-    m_timerShow.setInterval(m_interval * 1000);
-    m_windowsUp = true;
+    m_scanning = true;
+    emit scanningChanged(true);
+    // Also when the scan throws: whoever shows it busy is told it ended.
+    const auto ended = qScopeGuard([this] {
+        m_scanning = false;
+        emit scanningChanged(false);
+    });
+    ScanObserver observer;
+    observer.listing = m_listingHook;
+    observer.progress = [this](ScanStage stage, int count, bool last) {
+        emit scanProgress(stage, stage == ScanStage::Directories ? m_subDirCount + count : count, last);
+    };
+    return scanPlaylist(m_curDir, m_subDirs, m_collator, observer);
 }
 
-void Slideshow::Timer1Timer()
+void Slideshow::setSubDirs(bool on)
 {
-    m_windowsUp = true;
-    if (m_fullScreen)
-        setWindows(false, true);
-    else
-        setWindows(true, false);
-    // The window of the mode has its frame now.
-    if (m_fullScreen)
-        prepareFor(m_fullPicture, m_fullPictureRect);
-    else
-        prepareFor(m_mainPicture, m_mainPictureRect);
+    if (std::exchange(m_subDirs, on) != on)
+        emit stateChanged();
 }
 
-// --- Showing ----------------------------------------------------------------
+// --- Showing ------------------------------------------------------------------
 
 void Slideshow::ShowCurrent()
 {
     if (m_picList.isEmpty()) {
-        setFullPicture(nullptr);
-        setFullCaption(QString());
-        setMainMessage(text(TextId::NoImagesToShow, m_chinese));
-        setFullMessage(m_mainMessage);
-        setMainPicture(nullptr);
+        emit nothingToShow();
         return;
     }
 
@@ -123,25 +97,22 @@ void Slideshow::ShowCurrent()
     // a stray index from ever reaching outside it.
     m_currentIndex = std::clamp(m_currentIndex, 0, int(m_picList.size()) - 1);
     const QString path = m_picList[m_currentIndex];
-
-    setStatusLine(text(m_playing ? TextId::StatusPlaying : TextId::StatusPaused, m_chinese) + path
-                  + QStringLiteral(" (%1/%2)").arg(m_currentIndex + 1).arg(m_picList.size()));
-    setFullCaption(m_statusLine);
+    emit showing(path);
 
     if (path != m_lastShown) {
         // The load is asked for, and the steps after it run when the picture
-        // or its failure arrives; meanwhile the windows show what they
-        // showed, and the timer stays off.
+        // or its failure arrives; meanwhile what was shown stays, and the
+        // timer stays off.
         m_awaited = path;
         const quint64 request = ++m_requests;
-        m_pictures.request(path, currentFrame(),
+        m_pictures.request(path, m_loadFrame,
                            [show = QPointer<Slideshow>(this), request](const QString &loaded, LoadResult result) {
                                if (show)
-                                   show->pictureArrived(request, loaded, std::move(result));
+                                   show->arrived(request, loaded, std::move(result));
                            });
         return;
     }
-    // Back at the picture on screen: what was asked for is no longer wanted.
+    // Back at the picture shown: what was asked for is no longer wanted.
     if (!m_awaited.isEmpty()) {
         m_awaited.clear();
         m_pictures.withdraw();
@@ -150,7 +121,7 @@ void Slideshow::ShowCurrent()
 }
 
 // The rest of ShowCurrent, once the picture it asked for arrives.
-void Slideshow::pictureArrived(quint64 request, const QString &path, LoadResult loaded)
+void Slideshow::arrived(quint64 request, const QString &path, LoadResult loaded)
 {
     // The show has moved on since (another picture, a rescan): nobody
     // wants this one.
@@ -158,31 +129,21 @@ void Slideshow::pictureArrived(quint64 request, const QString &path, LoadResult 
         return;
     m_awaited.clear();
     if (!loaded.ok()) {
-        setMainPicture(nullptr);
-        setFullPicture(nullptr);
-        setMainMessage(text(TextId::BadImageFile, m_chinese));
-        setFullMessage(m_mainMessage);
-        // The panel no longer holds the previous picture, so going back
-        // to it must read it again.
+        emit loadFailed();
+        // No picture is shown now, so going back to the previous one must
+        // read it again.
         m_lastShown.clear();
         enableTimer();
         prefetchNext();
         return;
     }
-    setMainPicture(std::move(loaded.picture));
+    emit pictureArrived(loaded.picture);
     showLoaded(path);
 }
 
 void Slideshow::showLoaded(const QString &path)
 {
-    setMainMessage(QString());
-    setFullMessage(QString());
-    if (m_fullScreen) {
-        setWindows(false, true);
-        ShowPicture();
-    } else {
-        FitPicture();
-    }
+    emit shown();
     m_lastShown = path;
     // The timer was stopped when the picture was asked for, so the next
     // picture comes one full interval after this one appeared.
@@ -201,82 +162,13 @@ void Slideshow::prefetchNext()
     const int next = indexAfter(m_currentIndex, int(m_picList.size()),
                                 m_randomOrder && m_playing ? m_drawnAhead : std::nullopt);
     if (m_picList[next] != m_lastShown)
-        m_pictures.prefetch(m_picList[next], currentFrame());
+        m_pictures.prefetch(m_picList[next], m_loadFrame);
 }
 
-// Where a picture goes in a frame; no picture takes no room.
-QRect Slideshow::place(const PicturePtr &picture, QSize frame) const
-{
-    return placePicture(picture ? picture->naturalSize() : QSize(0, 0), frame);
-}
+// --- Playback and navigation ------------------------------------------------------
 
-// The picture of the window on screen is made ready for its place on a
-// worker; meanwhile the window scales what the picture has.
-void Slideshow::prepareFor(const PicturePtr &picture, const QRect &place)
-{
-    if (!picture || place.isEmpty() || !m_windowsUp)
-        return;
-    m_pictures.prepare(picture, place.size(), [show = QPointer<Slideshow>(this), picture] {
-        if (show)
-            show->pictureReady(picture);
-    });
-}
-
-void Slideshow::pictureReady(const PicturePtr &picture)
-{
-    if (picture == m_mainPicture)
-        emit mainPictureChanged();
-    if (picture == m_fullPicture)
-        emit fullPictureChanged();
-}
-
-void Slideshow::FitPicture()
-{
-    const QRect place = this->place(m_mainPicture, m_mainFrame);
-    if (place != m_mainPictureRect) {
-        m_mainPictureRect = place;
-        emit mainPictureChanged();
-    }
-    if (!m_fullScreen)
-        prepareFor(m_mainPicture, m_mainPictureRect);
-    // Placing a picture ends ShowCurrent, which stopped the timer while it
-    // loaded: the next picture comes one full interval after this one. A
-    // timer already running keeps its period, so resizing the window does
-    // not put the next picture off.
-    enableTimer();
-}
-
-// The full-screen window takes a copy of the main picture and places it on
-// the whole screen.
-void Slideshow::ShowPicture()
-{
-    m_fullPicture = m_mainPicture;
-    m_fullPictureRect = place(m_fullPicture, m_fullFrame);
-    emit fullPictureChanged();
-    prepareFor(m_fullPicture, m_fullPictureRect);
-    // As in FitPicture.
-    enableTimer();
-}
-
-void Slideshow::setMainFrameSize(QSize size)
-{
-    m_mainFrame = size;
-    FitPicture();
-}
-
-void Slideshow::setFullFrameSize(QSize size)
-{
-    if (size == m_fullFrame)
-        return;
-    m_fullFrame = size;
-    m_fullPictureRect = place(m_fullPicture, m_fullFrame);
-    emit fullPictureChanged();
-    if (m_fullScreen)
-        prepareFor(m_fullPicture, m_fullPictureRect);
-}
-
-// --- Playback and navigation -------------------------------------------------
-
+// After every scan: play from the first picture, or pause with the
+// controls disabled (and random order off) when there is none.
 void Slideshow::UpdatePlayControls()
 {
     const bool any = !m_picList.isEmpty();
@@ -288,15 +180,19 @@ void Slideshow::UpdatePlayControls()
     m_playControlsEnabled = any;
     if (!any)
         m_randomOrder = false;
-    m_shownPlayState = m_playing ? PlayState::Playing : PlayState::Paused;
-    emit playControlsChanged();
+    m_chosenPlayState = m_playing ? PlayState::Playing : PlayState::Paused;
+    emit stateChanged();
 }
 
 void Slideshow::PlayPause()
 {
-    if (!m_playControlsEnabled)
-        return;
-    setPlaying(!m_playing);
+    if (m_playControlsEnabled)
+        setPlaying(!m_playing);
+}
+
+void Slideshow::setPlaying(bool playing)
+{
+    choosePlaying(playing);
     ShowCurrent();
 }
 
@@ -306,7 +202,6 @@ void Slideshow::Next()
         return;
     m_currentIndex = indexAfter(m_currentIndex, int(m_picList.size()));
     setPlaying(false);
-    ShowCurrent();
 }
 
 void Slideshow::Previous()
@@ -318,19 +213,18 @@ void Slideshow::Previous()
     else
         m_currentIndex = int(m_picList.size()) - 1;
     setPlaying(false);
-    ShowCurrent();
 }
 
 void Slideshow::setRandomOrder(bool on)
 {
-    if (m_playControlsEnabled && change(m_randomOrder, on))
-        emit playControlsChanged();
+    if (m_playControlsEnabled && std::exchange(m_randomOrder, on) != on)
+        emit stateChanged();
 }
 
 void Slideshow::TimerShowTimer()
 {
     if (!m_playing) {
-        setFullCaption(m_statusLine);
+        emit tickedPaused();
         return;
     }
     std::optional<std::int32_t> pick;
@@ -347,93 +241,48 @@ void Slideshow::setInterval(int seconds)
         return;
     m_interval = seconds;
     emit intervalChanged(m_interval);
-    // A new interval starts a new period at once (a running timer restarts).
-    m_timerShow.setInterval(m_interval * 1000);
+    updateTimerPeriod();
 }
 
 void Slideshow::StepInterval(int step)
 {
     setInterval(m_interval + step);
-    setFullCaption(text(TextId::SettingInterval, m_chinese).arg(m_interval));
+    emit intervalStepped(m_interval);
 }
 
-// --- Subdirectories ----------------------------------------------------------
-
-void Slideshow::setSubDirs(bool on)
+void Slideshow::applyChosenInterval()
 {
-    if (!subDirsSwitchable())
-        return;
-    if (change(m_subDirs, on))
-        emit playControlsChanged();
-    Rescan();
+    m_chosenIntervalApplies = true;
+    updateTimerPeriod();
 }
 
-// --- Window and full screen ---------------------------------------------------
-
-void Slideshow::setFullScreen(bool on)
-{
-    setFullScreenMode(on);
-    // The hidden full-screen window lets its picture go: entering again
-    // hands it the current picture (ShowCurrent), and meanwhile it holds no
-    // pixels for nothing.
-    if (!on)
-        setFullPicture(nullptr);
-    setWindows(!on, on);
-    // A scan under way has no playlist yet: its end shows the first
-    // picture in the window of the mode.
-    if (!m_scanning)
-        ShowCurrent();
-}
-
-void Slideshow::leaveFullScreen()
-{
-    if (m_fullScreen)
-        setFullScreen(false);
-}
-
-// --- Dialogs ----------------------------------------------------------------
-
-bool Slideshow::pauseForDialog()
+bool Slideshow::holdStill()
 {
     const bool saved = m_playing;
     m_playing = false;
-    emit playControlsChanged();
+    emit stateChanged();
     return saved;
 }
 
-void Slideshow::resumeAfterDialog(bool savedPlaying)
+void Slideshow::letGo(bool savedPlaying)
 {
     m_playing = savedPlaying;
-    emit playControlsChanged();
+    emit stateChanged();
 }
 
-// --- Languages --------------------------------------------------------------
+// --- The timer --------------------------------------------------------------------
 
-void Slideshow::ApplyLanguage(bool chinese)
+// The one writer of the timer's period: the chosen interval once it
+// applies, the default before. Writing it restarts a running timer, so a
+// new interval starts a new period at once.
+void Slideshow::updateTimerPeriod()
 {
-    emit languageChanged(chinese);
-    setStatusLine(text(TextId::WelcomeLine, chinese));
-    // A message on the panel is rewritten in the new language as the
-    // no-pictures message, whichever it was: the show keeps no record of
-    // which message it wrote, and a bad file's message comes back with the
-    // next picture that fails to load.
-    if (!m_mainMessage.isEmpty()) {
-        setMainMessage(text(TextId::NoImagesAfterScan, chinese));
-        setFullMessage(m_mainMessage);
-    }
+    m_timerShow.setInterval((m_chosenIntervalApplies ? m_interval : DefaultInterval) * 1000);
 }
-
-void Slideshow::switchLanguage()
-{
-    m_chinese = !m_chinese;
-    ApplyLanguage(m_chinese);
-}
-
-// --- State helpers ----------------------------------------------------------
 
 // Enabling a running timer leaves its period alone. While a picture is
-// awaited the timer stays off, whatever places or resizes meanwhile: the
-// next advance comes one full interval after the picture appeared.
+// awaited the timer stays off, whatever is placed meanwhile: the next
+// advance comes one full interval after the picture appeared.
 void Slideshow::enableTimer()
 {
     if (!m_awaited.isEmpty())
@@ -447,64 +296,9 @@ void Slideshow::disableTimer()
     m_timerShow.stop();
 }
 
-void Slideshow::setPlaying(bool playing)
+void Slideshow::choosePlaying(bool playing)
 {
     m_playing = playing;
-    m_shownPlayState = playing ? PlayState::Playing : PlayState::Paused;
-    emit playControlsChanged();
-}
-
-void Slideshow::setStatusLine(const QString &text)
-{
-    m_statusLine = text;
-    emit statusLineChanged(m_statusLine);
-}
-
-void Slideshow::setMainMessage(const QString &text)
-{
-    if (change(m_mainMessage, text))
-        emit mainMessageChanged(m_mainMessage);
-}
-
-void Slideshow::setFullMessage(const QString &text)
-{
-    if (change(m_fullMessage, text))
-        emit fullMessageChanged(m_fullMessage);
-}
-
-void Slideshow::setFullCaption(const QString &text)
-{
-    m_fullCaption = text;
-    emit fullCaptionChanged(m_fullCaption);
-}
-
-void Slideshow::setMainPicture(PicturePtr picture)
-{
-    m_mainPicture = std::move(picture);
-    if (!m_mainPicture)
-        m_mainPictureRect = place(nullptr, m_mainFrame);
-    emit mainPictureChanged();
-}
-
-void Slideshow::setFullPicture(PicturePtr picture)
-{
-    m_fullPicture = std::move(picture);
-    if (!m_fullPicture)
-        m_fullPictureRect = place(nullptr, m_fullFrame);
-    emit fullPictureChanged();
-}
-
-void Slideshow::setWindows(bool mainVisible, bool fullVisible)
-{
-    if (mainVisible == m_mainVisible && fullVisible == m_fullVisible)
-        return;
-    m_mainVisible = mainVisible;
-    m_fullVisible = fullVisible;
-    emit windowsChanged();
-}
-
-void Slideshow::setFullScreenMode(bool on)
-{
-    if (change(m_fullScreen, on))
-        emit playControlsChanged();
+    m_chosenPlayState = playing ? PlayState::Playing : PlayState::Paused;
+    emit stateChanged();
 }

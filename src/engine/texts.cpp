@@ -19,13 +19,13 @@ struct Row
 // The welcome line's "1.00" is part of the greeting users know, not the
 // program's version, which the About box shows.
 constexpr std::array<Row, static_cast<size_t>(TextId::Count)> rows{{
-    {TextId::MainCaption, "Vistrel", "维斯卓(Vistrel)"},
+    {TextId::MainTitle, "Vistrel", "维斯卓(Vistrel)"},
     {TextId::WelcomeLine, "Welcome to Vistrel 1.00. Free software, (c) 2026 the Vistrel developers.",
      "欢迎使用Vistrel 版本1.00 自由软件，版权所有 (c) 2026 Vistrel 开发者。"},
 
     {TextId::HintInterval, "Setting the interval(Up and down arrow)", "设定播放间隔(上下箭头）"},
     {TextId::HintUpDown, "Setting the interval (Up and down arrow)", "设定播放间隔(上下箭头）"},
-    {TextId::HintDirBox, "Show the current directory", "显示当前目录"},
+    {TextId::HintDirectory, "Show the current directory", "显示当前目录"},
     {TextId::HintOpen, "Open a directory (Ctrl+O)", "打开目录(Ctrl+O)"},
     {TextId::HintBye, "GoodBye (Ctrl+X)", "下次再见"},
     {TextId::HintPlay, "Paused (Ctrl+P)", ""},
@@ -35,17 +35,17 @@ constexpr std::array<Row, static_cast<size_t>(TextId::Count)> rows{{
     {TextId::HintSubDir, "Include all subdirectories (Ctrl+S)", "包含所有子目录中的图片(Ctrl+S)"},
     {TextId::HintFullScreen, "Full screen play (Ctrl+F)", "全屏幕播放(Ctrl+F)"},
 
-    {TextId::MenuNext, "Next", "播下一张"},
-    {TextId::MenuPrevious, "Previous", "播上一张"},
-    {TextId::MenuRandom, "Random", "随机播放"},
-    {TextId::MenuFullScreen, "Full screen", "全屏播放"},
-    {TextId::MenuSubDir, "Subdirectory", "含子目录"},
-    {TextId::MenuAbout, "About", "关于"},
-    {TextId::MenuGuide, "Guide", "向导"},
-    {TextId::MenuBye, "bye (Ctrl+X)", "下次再见"},
-    {TextId::MenuInterface, "Chinese interface", "英文界面"},
-    {TextId::MenuPlaying, "Playing", "正在播放"},
-    {TextId::MenuPaused, "Paused", "正在暂停"},
+    {TextId::CommandNext, "Next", "播下一张"},
+    {TextId::CommandPrevious, "Previous", "播上一张"},
+    {TextId::CommandRandom, "Random", "随机播放"},
+    {TextId::CommandFullScreen, "Full screen", "全屏播放"},
+    {TextId::CommandSubDir, "Subdirectory", "含子目录"},
+    {TextId::CommandAbout, "About", "关于"},
+    {TextId::CommandGuide, "Guide", "向导"},
+    {TextId::CommandBye, "bye (Ctrl+X)", "下次再见"},
+    {TextId::CommandInterface, "Chinese interface", "英文界面"},
+    {TextId::CommandPlaying, "Playing", "正在播放"},
+    {TextId::CommandPaused, "Paused", "正在暂停"},
 
     {TextId::ReadingFiles, "Reading %1 files. Please wait...", "正在读第%1个文件。请等待... "},
     {TextId::ReadingDirectories, "Reading %1 directories. Please wait...", "正在读第%1个目录。请等待..."},
@@ -71,7 +71,7 @@ constexpr std::array<Row, static_cast<size_t>(TextId::Count)> rows{{
     {TextId::FacePlayGreyed, "Play/Pause", "播放/暂停"},
 
     {TextId::ChooseDirectory, "Choose a Directory", "请选择一目录"},
-    {TextId::AboutCaption, "About Vistrel", "关于维斯卓"},
+    {TextId::AboutTitle, "About Vistrel", "关于维斯卓"},
     {TextId::AboutVersion, "Version%1", "版本号：%1"},
     {TextId::AboutCopyright, "Copyright (C) 2026 the Vistrel developers", "版权所有 (C) 2026 Vistrel 开发者"},
     {TextId::AboutMailPrompt, "If you like this program or have comments plese email", "电子邮件:"},

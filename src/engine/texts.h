@@ -2,20 +2,20 @@
 
 #include <QString>
 
-// The program's name, the same in both languages: the title of the windows
-// that carry no translated one, and the name it gives the desktop.
+// The program's name, the same in both languages: the title wherever no
+// translated one is shown, and the name it gives the desktop.
 inline constexpr char ProgramName[] = "Vistrel";
 
 // Every text the program writes, in both languages. The language is chosen
 // at the moment a text is written, so callers pass the current flag.
 enum class TextId {
-    // Window and welcome line
-    MainCaption,
+    // The main title and the welcome line
+    MainTitle,
     WelcomeLine,
-    // Tooltips
+    // Hints, shown over the controls
     HintInterval,
     HintUpDown,
-    HintDirBox,
+    HintDirectory,
     HintOpen,
     HintBye,
     HintPlay,
@@ -24,18 +24,18 @@ enum class TextId {
     HintRandom,
     HintSubDir,
     HintFullScreen,
-    // Menu captions
-    MenuNext,
-    MenuPrevious,
-    MenuRandom,
-    MenuFullScreen,
-    MenuSubDir,
-    MenuAbout,
-    MenuGuide,
-    MenuBye,
-    MenuInterface,
-    MenuPlaying,
-    MenuPaused,
+    // The commands' names
+    CommandNext,
+    CommandPrevious,
+    CommandRandom,
+    CommandFullScreen,
+    CommandSubDir,
+    CommandAbout,
+    CommandGuide,
+    CommandBye,
+    CommandInterface,
+    CommandPlaying,
+    CommandPaused,
     // Messages written by the slideshow
     ReadingFiles,       // %1 = number of files so far
     ReadingDirectories, // %1 = number of directories so far
@@ -46,13 +46,13 @@ enum class TextId {
     StatusPaused,
     SettingInterval,    // %1 = the interval text
     CannotReadDirectory, // %1 = directory, %2 = reason
-    // Button faces, in the order of the faces: what a button does or shows
-    // now; then, for a greyed button, the command's name where it differs
+    // The faces of the commands, in their order: what a command does or
+    // shows now; then, for a disabled one, its name where it differs
     FaceOpen, FaceBye, FacePrev, FaceNext, FaceSubDir, FaceRand, FaceFullScr, FacePlaying, FacePaused,
     FaceSubDirGreyed, FaceRandGreyed, FacePlayGreyed,
-    // Dialogs
+    // Choosing a folder, and the About texts
     ChooseDirectory,
-    AboutCaption,
+    AboutTitle,
     AboutVersion,        // %1 = the program's version
     AboutCopyright,
     AboutMailPrompt,

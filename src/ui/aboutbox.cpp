@@ -1,7 +1,7 @@
 #include "aboutbox.h"
 
 #include "buttonfaces.h"
-#include "slideshow.h"
+#include "presentation.h"
 #include "texts.h"
 #include "windowsfonts.h"
 
@@ -25,7 +25,7 @@ struct AboutText
 };
 
 constexpr AboutText AboutTexts[] = {
-    {"ProductName", TextId::MainCaption}, {"Copyright", TextId::AboutCopyright},
+    {"ProductName", TextId::MainTitle}, {"Copyright", TextId::AboutCopyright},
     {"email", TextId::AboutMailPrompt},        {"internet", TextId::AboutWebLabel},
     {"WWW", TextId::AboutWebAddress},
 };
@@ -102,8 +102,9 @@ bool isLeftRelease(QEvent *event, const QWidget *widget)
 
 } // namespace
 
-AboutBox::AboutBox(Slideshow &show, QWidget *owner)
-    : PausingDialog(show, owner), m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+AboutBox::AboutBox(Slideshow &show, const Presentation &presentation, QWidget *owner)
+    : PausingDialog(show, owner), m_presentation(presentation),
+      m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("TAboutBox"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -121,29 +122,29 @@ AboutBox::AboutBox(Slideshow &show, QWidget *owner)
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    retranslate(show.Chinese());
+    retranslate(m_presentation.Chinese());
 }
 
 void AboutBox::createPanel()
 {
     // A lowered outer and a raised inner bevel: the shaded box draws exactly
     // that pair of one-pixel lines.
-    m_panel1 = new QFrame(this);
-    m_panel1->setObjectName(QStringLiteral("Panel1"));
-    m_panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    m_panel1->setLineWidth(1);
-    m_panel1->setMidLineWidth(0);
-    m_panel1->setGeometry(10, 10, 346, 198);
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("Panel1"));
+    m_panel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    m_panel->setLineWidth(1);
+    m_panel->setMidLineWidth(0);
+    m_panel->setGeometry(10, 10, 346, 198);
     // Moving off a link onto the panel turns the links black again.
-    m_panel1->setMouseTracking(true);
-    m_panel1->installEventFilter(this);
+    m_panel->setMouseTracking(true);
+    m_panel->installEventFilter(this);
 
-    auto *programIcon = new EmblemView(m_panel1);
+    auto *programIcon = new EmblemView(m_panel);
     programIcon->setObjectName(QStringLiteral("ProgramIcon"));
     programIcon->setGeometry(9, 10, 80, 70);
 
     for (const LabelPlace &place : LabelPlaces)
-        addLabel(m_panel1, place.name);
+        addLabel(m_panel, place.name);
     m_email = label("email");
     m_comments = label("Comments");
     m_www = label("WWW");
@@ -152,7 +153,7 @@ void AboutBox::createPanel()
 
     // Moves over the emblem and the other labels reach the panel, so that
     // coming off a link onto any of them turns the link black again.
-    for (QWidget *child : m_panel1->findChildren<QWidget *>())
+    for (QWidget *child : m_panel->findChildren<QWidget *>())
         child->setMouseTracking(true);
     for (QLabel *link : {m_comments, m_www}) {
         setTextColour(link, TextColour);
@@ -163,12 +164,12 @@ void AboutBox::createPanel()
 
 QLabel *AboutBox::label(const char *name) const
 {
-    return m_panel1->findChild<QLabel *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    return m_panel->findChild<QLabel *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
 
 void AboutBox::retranslate(bool chinese)
 {
-    setWindowTitle(text(TextId::AboutCaption, chinese));
+    setWindowTitle(text(TextId::AboutTitle, chinese));
     for (const AboutText &row : AboutTexts)
         label(row.label)->setText(text(row.text, chinese));
     label("Version")->setText(text(TextId::AboutVersion, chinese).arg(QStringLiteral(VISTREL_VERSION)));
@@ -179,7 +180,7 @@ void AboutBox::retranslate(bool chinese)
 
 void AboutBox::placeLabel(QLabel *label, QPoint topLeft, int width, int pixelSize)
 {
-    const int room = width > 0 ? width : m_panel1->width() - PanelMargin - topLeft.x();
+    const int room = width > 0 ? width : m_panel->width() - PanelMargin - topLeft.x();
     // The pixel sizes fit a narrow Windows font; a wider stand-in would cut
     // a long line off, so it is set a little smaller until it fits. A
     // wrapping label grows downwards instead.
@@ -197,8 +198,8 @@ void AboutBox::placeLabel(QLabel *label, QPoint topLeft, int width, int pixelSiz
 
 void AboutBox::showEvent(QShowEvent *event)
 {
-    // Each opening takes the language the show has now.
-    retranslate(slideshow().Chinese());
+    // Each opening takes the language the program has now.
+    retranslate(m_presentation.Chinese());
     PausingDialog::showEvent(event);
 }
 
@@ -210,7 +211,7 @@ bool AboutBox::eventFilter(QObject *watched, QEvent *event)
         const bool comments = watched == m_comments;
         switch (event->type()) {
         case QEvent::MouseMove:
-            comments ? CommentsMouseMove() : WWWMouseMove();
+            lightLink(comments ? m_comments : m_www);
             return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -218,44 +219,36 @@ bool AboutBox::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonRelease:
             // The release comes to the link that took the press: a click
             // when it is still over the link.
-            if (isLeftRelease(event, comments ? m_comments : m_www))
-                comments ? CommentsClick() : WWWClick();
+            // The web link has no address to open: it closes the dialog.
+            if (isLeftRelease(event, comments ? m_comments : m_www)) {
+                if (comments)
+                    mailContact();
+                close();
+            }
             return true;
         default:
             break;
         }
-    } else if (watched == m_panel1 && event->type() == QEvent::MouseMove) {
-        Panel1MouseMove();
+    } else if (watched == m_panel && event->type() == QEvent::MouseMove) {
+        darkenLinks();
     }
     return PausingDialog::eventFilter(watched, event);
 }
 
-void AboutBox::CommentsMouseMove()
+void AboutBox::lightLink(QLabel *link)
 {
-    setTextColour(m_comments, LinkColour);
-    m_comments->setToolTip(m_comments->text());
+    setTextColour(link, LinkColour);
+    link->setToolTip(link->text());
 }
 
-void AboutBox::WWWMouseMove()
-{
-    setTextColour(m_www, LinkColour);
-    m_www->setToolTip(m_www->text());
-}
-
-void AboutBox::Panel1MouseMove()
+void AboutBox::darkenLinks()
 {
     setTextColour(m_comments, TextColour);
     setTextColour(m_www, TextColour);
 }
 
-void AboutBox::CommentsClick()
+void AboutBox::mailContact()
 {
     if (m_openUrl)
         m_openUrl(mailtoContact());
-    close();
-}
-
-void AboutBox::WWWClick()
-{
-    close();
 }

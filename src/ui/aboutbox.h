@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class Presentation;
 class QFrame;
 class QLabel;
 class QUrl;
@@ -13,8 +14,8 @@ class QUrl;
 inline constexpr char ContactAddress[] = "vistrel@example.org";
 
 // The About dialog: the emblem, the program's name and version, the
-// copyright line and the contact link. Its texts follow the show's language
-// at the moment it opens; the show is paused while it is open.
+// copyright line and the contact link. Its texts follow the program's
+// language at the moment it opens; the show is held still while it is open.
 class AboutBox : public PausingDialog
 {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
     // Hands a URL to the desktop (the user's mail program for "mailto:").
     using UrlOpener = std::function<bool(const QUrl &url)>;
 
-    AboutBox(Slideshow &show, QWidget *owner);
+    AboutBox(Slideshow &show, const Presentation &presentation, QWidget *owner);
 
     // Tests put a seam here instead of the desktop's URL handler.
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
@@ -38,14 +39,15 @@ private:
     void retranslate(bool chinese);
     void placeLabel(QLabel *label, QPoint topLeft, int width, int pixelSize);
 
-    void CommentsClick();
-    void CommentsMouseMove();
-    void WWWClick();
-    void WWWMouseMove();
-    void Panel1MouseMove();
+    // A link lights up under the pointer, and goes dark again when the
+    // pointer moves on over the panel.
+    void lightLink(QLabel *link);
+    void darkenLinks();
+    void mailContact();
 
+    const Presentation &m_presentation;
     UrlOpener m_openUrl;
-    QFrame *m_panel1 = nullptr;
+    QFrame *m_panel = nullptr;
     QLabel *m_email = nullptr;
     QLabel *m_comments = nullptr;
     QLabel *m_www = nullptr;

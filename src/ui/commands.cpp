@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "presentation.h"
 #include "slideshow.h"
 
 #include <QAction>
@@ -10,35 +11,47 @@ namespace {
 constexpr TextId NoText = TextId::Count;
 constexpr ButtonFace NoButton = ButtonFaceCount;
 
+void stepInterval(CommandTarget &target, bool, int step)
+{
+    target.show.StepInterval(step);
+}
+
 } // namespace
 
 // The Play button's face follows the play state the controls show
 // (FacePlaying or FacePaused), its menu text the show's own state
-// (MenuPlaying or MenuPaused); updateActions sets both. Open has no menu
+// (CommandPlaying or CommandPaused); updateActions sets both. Open has no menu
 // item; its key is the main window's, as its hint and the Guide promise.
 constexpr std::array<CommandRow, size_t(Command::Count)> CommandRows{{
     {Command::Open, "Open", FaceOpen, NoText, TextId::HintOpen, Qt::CTRL | Qt::Key_O, KeyScope::MainWindow, false,
-     [](CommandTarget &t, bool) { t.chooseFolder(); }},
-    {Command::Bye, "Bye", FaceBye, TextId::MenuBye, TextId::HintBye, Qt::CTRL | Qt::Key_X, KeyScope::Menu, false,
-     [](CommandTarget &t, bool) { t.bye(); }},
-    {Command::Play, "Play", FacePlaying, TextId::MenuPlaying, TextId::HintPlay, Qt::CTRL | Qt::Key_P, KeyScope::Menu,
-     false, [](CommandTarget &t, bool) { t.show.PlayPause(); }},
-    {Command::Previous, "Previous", FacePrev, TextId::MenuPrevious, TextId::HintPrev, QKeyCombination(Qt::Key_Left),
-     KeyScope::Menu, false, [](CommandTarget &t, bool) { t.show.Previous(); }},
-    {Command::Next, "Next", FaceNext, TextId::MenuNext, TextId::HintNext, QKeyCombination(Qt::Key_Right),
-     KeyScope::Menu, false, [](CommandTarget &t, bool) { t.show.Next(); }},
-    {Command::SubDir, "SubDir", FaceSubDir, TextId::MenuSubDir, TextId::HintSubDir, Qt::CTRL | Qt::Key_S,
-     KeyScope::Menu, true, [](CommandTarget &t, bool on) { t.show.setSubDirs(on); }},
-    {Command::Random, "Random", FaceRand, TextId::MenuRandom, TextId::HintRandom, Qt::CTRL | Qt::Key_R,
-     KeyScope::Menu, true, [](CommandTarget &t, bool on) { t.show.setRandomOrder(on); }},
-    {Command::FullScreen, "FullScreen", FaceFullScr, TextId::MenuFullScreen, TextId::HintFullScreen,
-     Qt::CTRL | Qt::Key_F, KeyScope::Menu, true, [](CommandTarget &t, bool on) { t.show.setFullScreen(on); }},
-    {Command::About, "About", NoButton, TextId::MenuAbout, NoText, Qt::CTRL | Qt::Key_A, KeyScope::Menu, false,
-     [](CommandTarget &t, bool) { t.about(); }},
-    {Command::Guide, "Guide", NoButton, TextId::MenuGuide, NoText, Qt::CTRL | Qt::Key_G, KeyScope::Menu, false,
-     [](CommandTarget &t, bool) { t.guide(); }},
-    {Command::Interface, "Interface", NoButton, TextId::MenuInterface, NoText, Qt::CTRL | Qt::Key_I, KeyScope::Menu,
-     false, [](CommandTarget &t, bool) { t.show.switchLanguage(); }},
+     [](CommandTarget &t, bool, int) { t.chooseFolder(); }},
+    {Command::Bye, "Bye", FaceBye, TextId::CommandBye, TextId::HintBye, Qt::CTRL | Qt::Key_X, KeyScope::Menu, false,
+     [](CommandTarget &t, bool, int) { t.bye(); }},
+    {Command::Play, "Play", FacePlaying, TextId::CommandPlaying, TextId::HintPlay, Qt::CTRL | Qt::Key_P, KeyScope::Menu,
+     false, [](CommandTarget &t, bool, int) { t.show.PlayPause(); }},
+    {Command::Previous, "Previous", FacePrev, TextId::CommandPrevious, TextId::HintPrev, QKeyCombination(Qt::Key_Left),
+     KeyScope::Menu, false, [](CommandTarget &t, bool, int) { t.show.Previous(); }},
+    {Command::Next, "Next", FaceNext, TextId::CommandNext, TextId::HintNext, QKeyCombination(Qt::Key_Right),
+     KeyScope::Menu, false, [](CommandTarget &t, bool, int) { t.show.Next(); }},
+    {Command::SubDir, "SubDir", FaceSubDir, TextId::CommandSubDir, TextId::HintSubDir, Qt::CTRL | Qt::Key_S,
+     KeyScope::Menu, true, [](CommandTarget &t, bool on, int) { t.presentation.setSubDirs(on); }},
+    {Command::Random, "Random", FaceRand, TextId::CommandRandom, TextId::HintRandom, Qt::CTRL | Qt::Key_R,
+     KeyScope::Menu, true, [](CommandTarget &t, bool on, int) { t.show.setRandomOrder(on); }},
+    {Command::FullScreen, "FullScreen", FaceFullScr, TextId::CommandFullScreen, TextId::HintFullScreen,
+     Qt::CTRL | Qt::Key_F, KeyScope::Menu, true, [](CommandTarget &t, bool on, int) { t.presentation.setFullScreen(on); }},
+    {Command::About, "About", NoButton, TextId::CommandAbout, NoText, Qt::CTRL | Qt::Key_A, KeyScope::Menu, false,
+     [](CommandTarget &t, bool, int) { t.about(); }},
+    {Command::Guide, "Guide", NoButton, TextId::CommandGuide, NoText, Qt::CTRL | Qt::Key_G, KeyScope::Menu, false,
+     [](CommandTarget &t, bool, int) { t.guide(); }},
+    {Command::Interface, "Interface", NoButton, TextId::CommandInterface, NoText, Qt::CTRL | Qt::Key_I, KeyScope::Menu,
+     false, [](CommandTarget &t, bool, int) { t.presentation.switchLanguage(); }},
+    // Escape, Up and Down act once each, as they are let go, in either window.
+    {Command::LeaveFullScreen, "LeaveFullScreen", NoButton, NoText, NoText, QKeyCombination(Qt::Key_Escape),
+     KeyScope::Windows, false, [](CommandTarget &t, bool, int) { t.presentation.leaveFullScreen(); }, Trigger::Release},
+    {Command::LongerInterval, "LongerInterval", NoButton, NoText, NoText, QKeyCombination(Qt::Key_Up),
+     KeyScope::Windows, false, stepInterval, Trigger::Release, +1},
+    {Command::ShorterInterval, "ShorterInterval", NoButton, NoText, NoText, QKeyCombination(Qt::Key_Down),
+     KeyScope::Windows, false, stepInterval, Trigger::Release, -1},
 }};
 
 namespace {
@@ -73,9 +86,10 @@ const std::array<Command, 16> MenuLayout{
 Commands::Commands(CommandTarget target, QObject *parent) : QObject(parent), m_target(std::move(target))
 {
     createActions();
-    connect(&m_target.show, &Slideshow::languageChanged, this, &Commands::updateActions);
-    connect(&m_target.show, &Slideshow::playControlsChanged, this, &Commands::updateActions);
-    connect(&m_target.show, &Slideshow::windowsChanged, this, &Commands::updateActions);
+    connect(&m_target.show, &Slideshow::stateChanged, this, &Commands::updateActions);
+    connect(&m_target.presentation, &Presentation::languageChanged, this, &Commands::updateActions);
+    connect(&m_target.presentation, &Presentation::fullScreenChanged, this, &Commands::updateActions);
+    connect(&m_target.presentation, &Presentation::viewsChanged, this, &Commands::updateActions);
     updateActions();
 }
 
@@ -85,7 +99,10 @@ void Commands::createActions()
         auto *action = new QAction(this);
         action->setObjectName(QString::fromLatin1(row.name));
         action->setCheckable(row.checkable);
-        action->setShortcut(QKeySequence(row.key));
+        // A shortcut acts as its key goes down; a key that acts as it is
+        // let go comes through keyReleased.
+        if (row.trigger == Trigger::Press)
+            action->setShortcut(QKeySequence(row.key));
         // A menu key is shown in the menu and acts while the open menu has
         // the keyboard; elsewhere PopupMenu dispatches it, as it knows which
         // window part has the focus. A main-window key acts anywhere in the
@@ -96,7 +113,7 @@ void Commands::createActions()
         // The state comes back from the show: a command the show refuses
         // leaves a check mark as it was.
         connect(action, &QAction::triggered, this, [this, &row](bool checked) {
-            row.handler(m_target, checked);
+            row.handler(m_target, checked, row.argument);
             updateActions();
         });
         m_actions[size_t(row.command)] = action;
@@ -115,7 +132,8 @@ void Commands::setFace(QAction *action, ButtonFace face, bool chinese)
 void Commands::updateActions()
 {
     const Slideshow &show = m_target.show;
-    const bool chinese = show.Chinese();
+    const Presentation &presentation = m_target.presentation;
+    const bool chinese = presentation.Chinese();
     for (const CommandRow &row : CommandRows) {
         QAction *action = m_actions[size_t(row.command)];
         if (row.menuText != NoText)
@@ -126,22 +144,45 @@ void Commands::updateActions()
 
     const bool playable = show.playControlsEnabled();
     QAction *play = action(Command::Play);
-    play->setText(text(show.Playing() ? TextId::MenuPlaying : TextId::MenuPaused, chinese));
-    setFace(play, playFace(show.shownPlayState()), chinese);
+    play->setText(text(show.Playing() ? TextId::CommandPlaying : TextId::CommandPaused, chinese));
+    setFace(play, playFace(show.chosenPlayState()), chinese);
     for (Command command : {Command::Play, Command::Previous, Command::Next, Command::Random})
         action(command)->setEnabled(playable);
     action(Command::Random)->setChecked(show.randomOrder());
     action(Command::SubDir)->setChecked(show.subDirs());
-    action(Command::SubDir)->setEnabled(show.subDirsSwitchable());
-    action(Command::FullScreen)->setChecked(show.fullScreen());
+    action(Command::SubDir)->setEnabled(presentation.subDirsSwitchable());
+    action(Command::FullScreen)->setChecked(presentation.fullScreen());
+}
+
+Command Commands::commandForKey(QKeyCombination key, KeyScope scope, Trigger trigger)
+{
+    for (const CommandRow &row : CommandRows) {
+        if (row.scope != scope || row.trigger != trigger)
+            continue;
+        if (trigger == Trigger::Press ? row.key == key : row.key.key() == key.key())
+            return row.command;
+    }
+    return Command::Count;
 }
 
 Command Commands::commandForKey(const QKeyEvent &event, KeyScope scope)
 {
     const QKeyCombination pressed(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key()));
-    for (const CommandRow &row : CommandRows) {
-        if (row.scope == scope && row.key == pressed)
-            return row.command;
-    }
-    return Command::Count;
+    return commandForKey(pressed, scope, Trigger::Press);
+}
+
+QList<int> Commands::releaseKeys()
+{
+    QList<int> keys;
+    for (const CommandRow &row : CommandRows)
+        if (row.trigger == Trigger::Release)
+            keys.append(row.key.key());
+    return keys;
+}
+
+void Commands::keyReleased(int key)
+{
+    const Command command = commandForKey(QKeyCombination(Qt::Key(key)), KeyScope::Windows, Trigger::Release);
+    if (command != Command::Count)
+        action(command)->trigger();
 }

@@ -10,22 +10,34 @@
 #include <functional>
 
 class QAction;
+class Presentation;
 class QKeyEvent;
 class Slideshow;
 
-// Every command of the program's buttons, menu and shortcuts.
-enum class Command { Open, Bye, Play, Previous, Next, SubDir, Random, FullScreen, About, Guide, Interface, Count };
+// Every command of the program's buttons, menu and keys.
+enum class Command {
+    Open, Bye, Play, Previous, Next, SubDir, Random, FullScreen, About, Guide, Interface,
+    LeaveFullScreen, LongerInterval, ShorterInterval,
+    Count
+};
 
 // Where a command's key acts.
 enum class KeyScope {
     Menu,       // where the popup menu is attached, and in the open menu
     MainWindow, // anywhere in the main window
+    Windows,    // anywhere in either window
 };
 
-// What the commands act on: the show, and what the windows do themselves.
+// When a command's key acts: as it goes down, or once as it is let go
+// (see KeyUpFilter).
+enum class Trigger { Press, Release };
+
+// What the commands act on: the show, what it looks like, and what the
+// windows do themselves.
 struct CommandTarget
 {
     Slideshow &show;
+    Presentation &presentation;
     std::function<void()> chooseFolder;
     std::function<void()> about;
     std::function<void()> guide;
@@ -33,7 +45,8 @@ struct CommandTarget
 };
 
 // One command's whole wiring. A command with a face has a tool button, one
-// with a menu text a menu item; both trigger the command's one action.
+// with a menu text a menu item; both, and its key, trigger the command's one
+// action.
 struct CommandRow
 {
     Command command;
@@ -44,8 +57,11 @@ struct CommandRow
     QKeyCombination key;
     KeyScope scope;
     bool checkable;
-    // checked: the state the action has just been given, for a checkable one.
-    void (*handler)(CommandTarget &target, bool checked);
+    // checked: the state the action has just been given, for a checkable
+    // one; argument: the row's own.
+    void (*handler)(CommandTarget &target, bool checked, int argument);
+    Trigger trigger = Trigger::Press;
+    int argument = 0;
 };
 
 // The command table, in the order of Command.
@@ -59,7 +75,7 @@ inline const CommandRow &commandRow(Command command)
 extern const std::array<Command, 16> MenuLayout;
 
 // One QAction per command, made from the command table, and the one place
-// that sets their state from the slideshow's.
+// that sets their state from the show's and its presentation's.
 class Commands : public QObject
 {
     Q_OBJECT
@@ -73,9 +89,14 @@ public:
     // language. Runs whenever either changes.
     void updateActions();
 
-    // The command whose key this is in scope, or Command::Count. Modifiers
-    // must be exactly the key's; the keypad's does not count.
+    // The command whose key this is in scope, acting on trigger, or
+    // Command::Count. A pressed key's modifiers must be exactly the row's
+    // (the keypad's do not count); a key let go acts whatever is held.
+    static Command commandForKey(QKeyCombination key, KeyScope scope, Trigger trigger);
     static Command commandForKey(const QKeyEvent &event, KeyScope scope);
+    // The keys that act as they are let go, and acting on one.
+    static QList<int> releaseKeys();
+    void keyReleased(int key);
 
 private:
     void createActions();

@@ -15,12 +15,12 @@ void runModal(QDialog *dialog)
 
 } // namespace
 
-void About1Click(Slideshow &show, QWidget *owner)
+void openAbout(Slideshow &show, const Presentation &presentation, QWidget *owner)
 {
-    runModal(new AboutBox(show, owner));
+    runModal(new AboutBox(show, presentation, owner));
 }
 
-void GuideClick(Slideshow &show, QWidget *owner)
+void openGuide(Slideshow &show, QWidget *owner)
 {
     runModal(new GuideForm(show, owner));
 }

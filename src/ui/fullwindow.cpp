@@ -2,6 +2,7 @@
 
 #include "picturepanel.h"
 #include "placement.h"
+#include "presentation.h"
 #include "slideshow.h"
 #include "texts.h"
 
@@ -29,8 +30,14 @@ QLabel *makeCaption(const char *name, const QColor &colour, QWidget *parent)
 
 } // namespace
 
-FullWindow::FullWindow(Slideshow &show)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_show(show)
+CaptionPlaces arrangeCaptions(int W, int H, int h)
+{
+    const QRect dark(h, H - 3 * h, W - h, h);
+    return {dark, dark.translated(1, 1)};
+}
+
+FullWindow::FullWindow(Presentation &presentation)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_presentation(presentation)
 {
     setObjectName(QStringLiteral("TFullForm"));
     setWindowTitle(QString::fromLatin1(ProgramName));
@@ -41,15 +48,15 @@ FullWindow::FullWindow(Slideshow &show)
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
 
-    m_panel = new PicturePanel(false, 35, this);
+    m_panel = new PicturePanel(PicturePanel::Edge::None, MessagePixelSize, this);
     m_panel->setObjectName(QStringLiteral("Panel1"));
     m_lbBright = makeCaption("lbBright", QColor(192, 192, 192), this);
     m_lbDark = makeCaption("lbDark", Qt::black, this);
 
-    connect(&m_show, &Slideshow::fullPictureChanged, this,
-            [this] { m_panel->setPicture(m_show.fullPicture(), m_show.fullPictureRect()); });
-    connect(&m_show, &Slideshow::fullMessageChanged, m_panel, &PicturePanel::setMessage);
-    connect(&m_show, &Slideshow::fullCaptionChanged, this, &FullWindow::setCaption);
+    connect(&m_presentation, &Presentation::fullPictureChanged, this,
+            [this] { m_panel->setPicture(m_presentation.fullPicture(), m_presentation.fullPictureRect()); });
+    connect(&m_presentation, &Presentation::fullMessageChanged, m_panel, &PicturePanel::setMessage);
+    connect(&m_presentation, &Presentation::fullLineChanged, this, &FullWindow::setCaption);
 }
 
 void FullWindow::setCaption(const QString &text)
@@ -57,7 +64,7 @@ void FullWindow::setCaption(const QString &text)
     m_lbDark->setText(text);
     m_lbBright->setText(text);
     // Scan progress reaches the captions without a return to the event loop.
-    if (m_show.scanning() && isVisible()) {
+    if (m_presentation.show().scanning() && isVisible()) {
         m_lbBright->repaint();
         m_lbDark->repaint();
     }
@@ -73,7 +80,7 @@ void FullWindow::ArrangeFull()
     m_lbDark->raise();
     m_panel->setGeometry(rect());
     m_panel->lower();
-    m_show.setFullFrameSize(size());
+    m_presentation.setFullFrameSize(size());
 }
 
 void FullWindow::resizeEvent(QResizeEvent *event)
@@ -87,5 +94,5 @@ void FullWindow::resizeEvent(QResizeEvent *event)
 void FullWindow::closeEvent(QCloseEvent *event)
 {
     event->ignore();
-    m_show.leaveFullScreen();
+    m_presentation.leaveFullScreen();
 }

@@ -2,9 +2,21 @@
 
 #include <QWidget>
 
+#include <QRect>
+
 class PicturePanel;
+class Presentation;
 class QLabel;
-class Slideshow;
+
+// The full-screen window's two captions, h pixels high, in a window of
+// W x H: the black one indented by h and two caption heights above the
+// bottom, W - h wide; the silver one a pixel right and down from it.
+struct CaptionPlaces
+{
+    QRect dark;
+    QRect bright;
+};
+CaptionPlaces arrangeCaptions(int W, int H, int h);
 
 // The full-screen window: borderless, black, the picture placed on the
 // whole screen, and the status line written across the bottom as a
@@ -15,8 +27,9 @@ class FullWindow : public QWidget
 
 public:
     static constexpr int CaptionHeight = 20;
+    static constexpr int MessagePixelSize = 35;
 
-    explicit FullWindow(Slideshow &show);
+    explicit FullWindow(Presentation &presentation);
 
     PicturePanel *picturePanel() const { return m_panel; }
     QLabel *darkCaption() const { return m_lbDark; }
@@ -30,7 +43,7 @@ private:
     void ArrangeFull();
     void setCaption(const QString &text);
 
-    Slideshow &m_show;
+    Presentation &m_presentation;
     PicturePanel *m_panel;
     QLabel *m_lbDark;
     QLabel *m_lbBright;

@@ -74,27 +74,27 @@ GuideForm::GuideForm(Slideshow &show, QWidget *owner)
     // A position of our own: the dialog is not centred on its owner.
     move(Position);
 
-    m_memo1 = new GuideMemo(this);
-    m_memo1->setObjectName(QStringLiteral("Memo1"));
-    m_memo1->setReadOnly(true);
-    m_memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text = new GuideMemo(this);
+    m_text->setObjectName(QStringLiteral("Memo1"));
+    m_text->setReadOnly(true);
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QString text = guideText();
 
     // Each line of the text is a paragraph ended by hand to fit the
     // dialog's width in the narrow Windows font. A wider stand-in would
     // wrap lines early and leave a word or two alone on the next line, so
     // it is set a little smaller until the widest line fits.
-    const qreal room = width() - 2 * m_memo1->frameWidth() - m_memo1->verticalScrollBar()->sizeHint().width()
-                       - 2 * std::ceil(m_memo1->document()->documentMargin());
+    const qreal room = width() - 2 * m_text->frameWidth() - m_text->verticalScrollBar()->sizeHint().width()
+                       - 2 * std::ceil(m_text->document()->documentMargin());
     shrinkToFit(font, room, [&](const QFont &f) { return widestLine(text, f); });
-    m_memo1->setFont(font);
-    m_memo1->setPlainText(text);
+    m_text->setFont(font);
+    m_text->setPlainText(text);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_memo1);
+    layout->addWidget(m_text);
 }
 
 QString GuideForm::guideText()

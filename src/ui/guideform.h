@@ -18,11 +18,11 @@ public:
 
     GuideForm(Slideshow &show, QWidget *owner);
 
-    QPlainTextEdit *memo() const { return m_memo1; }
+    QPlainTextEdit *memo() const { return m_text; }
 
     // The text it shows, one line per paragraph.
     static QString guideText();
 
 private:
-    QPlainTextEdit *m_memo1 = nullptr;
+    QPlainTextEdit *m_text = nullptr;
 };

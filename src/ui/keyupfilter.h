@@ -12,8 +12,8 @@
 class QKeyEvent;
 class QWidget;
 
-// Turns key releases into the windows' key-up commands (Escape, Up, Down),
-// so that one key press does one thing:
+// Turns key releases into the commands that act as their key is let go
+// (see Commands), so that one key press does one thing:
 // - a release acts only when its press was delivered to the same window. A
 //   dialog or menu that closes on Escape's press leaves the release to the
 //   window below, which must not act on it;

@@ -1,4 +1,5 @@
-// The program entry: makes the slideshow and its windows, and runs them.
+// The program entry: makes the show, its presentation and its windows, and
+// runs them.
 
 #include "application.h"
 #include "buttonfaces.h"
@@ -6,6 +7,7 @@
 #include "language.h"
 #include "mountedroots.h"
 #include "picturesupply.h"
+#include "presentation.h"
 #include "programwindows.h"
 #include "slideshow.h"
 #include "windowsfonts.h"
@@ -70,7 +72,8 @@ int main(int argc, char *argv[])
         largestScreen = largestScreen.expandedTo(screen->size() * screen->devicePixelRatio());
     PictureSupply pictures(largestScreen, app.devicePixelRatio());
     Slideshow show(pictures);
-    ProgramWindows windows(show);
+    Presentation presentation(show, pictures);
+    ProgramWindows windows(show, presentation);
     windows.setProgramEnd([] { endProgramNow(0); });
     // Qt has taken its own options out of argv by now.
     windows.start(programArguments(argc, argv), workingDirectory(), isChineseOfChina(userLocaleName()),

@@ -5,6 +5,7 @@
 #include "directoryedit.h"
 #include "intervalbox.h"
 #include "picturepanel.h"
+#include "presentation.h"
 #include "slideshow.h"
 #include "texts.h"
 
@@ -29,8 +30,9 @@ QString defaultChooseFolder(QWidget *parent, const QString &title, const QString
 
 } // namespace
 
-MainWindow::MainWindow(Slideshow &show, Commands &commands, QWidget *parent)
-    : QMainWindow(parent), m_show(show), m_commands(commands), m_chooseFolder(defaultChooseFolder)
+MainWindow::MainWindow(Slideshow &show, Presentation &presentation, Commands &commands, QWidget *parent)
+    : QMainWindow(parent), m_show(show), m_presentation(presentation), m_commands(commands),
+      m_chooseFolder(defaultChooseFolder)
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowIcon(programIcon());
@@ -127,14 +129,14 @@ void MainWindow::createToolBars()
 
 void MainWindow::createPanel()
 {
-    m_panel = new PicturePanel(true, 33, this);
+    m_panel = new PicturePanel(PicturePanel::Edge::Bevelled, MessagePixelSize, this);
     m_panel->setObjectName(QStringLiteral("Panel1"));
     // The panel is the window's only tab stop: it holds the focus for the
     // shortcuts, and a click on it (not on the picture) takes it back.
     m_panel->setFocusPolicy(Qt::TabFocus);
     setCentralWidget(m_panel);
     connect(m_panel, &PicturePanel::panelClicked, m_panel, [this] { m_panel->setFocus(Qt::MouseFocusReason); });
-    connect(m_panel, &PicturePanel::resized, &m_show, &Slideshow::setMainFrameSize);
+    connect(m_panel, &PicturePanel::resized, &m_presentation, &Presentation::setMainFrameSize);
 }
 
 CommandButton *MainWindow::button(Command command) const
@@ -145,16 +147,16 @@ CommandButton *MainWindow::button(Command command) const
 void MainWindow::connectShow()
 {
     connect(m_interval, &QSpinBox::valueChanged, &m_show, &Slideshow::setInterval);
-    connect(m_dirEdit, &QLineEdit::textEdited, &m_show, &Slideshow::setDirText);
-    connect(m_dirEdit, &QLineEdit::returnPressed, this, &MainWindow::cbDirKeyPress);
-    connect(m_cbDir, &QComboBox::activated, this, &MainWindow::cbDirClick);
+    connect(m_dirEdit, &QLineEdit::textEdited, &m_presentation, &Presentation::setDirText);
+    connect(m_dirEdit, &QLineEdit::returnPressed, this, &MainWindow::takeTypedDirectory);
+    connect(m_cbDir, &QComboBox::activated, this, &MainWindow::takePickedDirectory);
 
-    connect(&m_show, &Slideshow::languageChanged, this, &MainWindow::retranslate);
-    connect(&m_show, &Slideshow::mainPictureChanged, this, &MainWindow::updatePicture);
-    connect(&m_show, &Slideshow::mainMessageChanged, m_panel, &PicturePanel::setMessage);
-    connect(&m_show, &Slideshow::statusLineChanged, this, &MainWindow::updateStatusLine);
-    connect(&m_show, &Slideshow::dirItemsChanged, this, &MainWindow::updateDirItems);
-    connect(&m_show, &Slideshow::dirTextChanged, this, [this](const QString &text) {
+    connect(&m_presentation, &Presentation::languageChanged, this, &MainWindow::retranslate);
+    connect(&m_presentation, &Presentation::mainPictureChanged, this, &MainWindow::updatePicture);
+    connect(&m_presentation, &Presentation::mainMessageChanged, m_panel, &PicturePanel::setMessage);
+    connect(&m_presentation, &Presentation::statusLineChanged, this, &MainWindow::updateStatusLine);
+    connect(&m_presentation, &Presentation::dirItemsChanged, this, &MainWindow::updateDirItems);
+    connect(&m_presentation, &Presentation::dirTextChanged, this, [this](const QString &text) {
         if (m_cbDir->currentText() != text)
             m_cbDir->setEditText(text);
     });
@@ -166,9 +168,9 @@ void MainWindow::connectShow()
 
 void MainWindow::retranslate(bool chinese)
 {
-    setWindowTitle(text(TextId::MainCaption, chinese));
+    setWindowTitle(text(TextId::MainTitle, chinese));
     m_interval->setToolTips(text(TextId::HintInterval, chinese), text(TextId::HintUpDown, chinese));
-    m_cbDir->setToolTip(text(TextId::HintDirBox, chinese));
+    m_cbDir->setToolTip(text(TextId::HintDirectory, chinese));
     for (const CommandRow &row : CommandRows)
         if (CommandButton *button = m_buttons[size_t(row.command)])
             button->setToolTip(text(row.hint, chinese));
@@ -176,7 +178,7 @@ void MainWindow::retranslate(bool chinese)
 
 void MainWindow::updatePicture()
 {
-    m_panel->setPicture(m_show.mainPicture(), m_show.mainPictureRect());
+    m_panel->setPicture(m_presentation.mainPicture(), m_presentation.mainPictureRect());
 }
 
 void MainWindow::updateDirItems()
@@ -184,7 +186,7 @@ void MainWindow::updateDirItems()
     const QSignalBlocker quiet(m_cbDir);
     const QString text = m_cbDir->currentText();
     m_cbDir->clear();
-    m_cbDir->addItems(m_show.dirItems());
+    m_cbDir->addItems(m_presentation.dirItems());
     m_cbDir->setCurrentIndex(-1);
     m_cbDir->setEditText(text);
 }
@@ -198,52 +200,37 @@ void MainWindow::updateStatusLine(const QString &text)
         m_status->repaint();
 }
 
-void MainWindow::cbDirKeyPress()
+void MainWindow::takeTypedDirectory()
 {
-    m_show.setDirText(m_cbDir->currentText());
-    m_show.takeDirText();
-    m_cbDir->setEditText(m_show.dirText());
+    m_presentation.setDirText(m_cbDir->currentText());
+    m_presentation.takeDirText();
+    m_cbDir->setEditText(m_presentation.dirText());
     m_dirEdit->selectAll();
 }
 
-void MainWindow::cbDirClick(int index)
+void MainWindow::takePickedDirectory(int index)
 {
     if (m_dirEdit->finishing())
         return;
-    m_show.pickDirectory(m_cbDir->itemText(index));
+    m_presentation.pickDirectory(m_cbDir->itemText(index));
     m_dirEdit->selectAll();
 }
 
-void MainWindow::tbOpenClick()
+void MainWindow::chooseFolder()
 {
-    const bool wasPlaying = m_show.folderDialogOpening();
-    const QString chosen = m_chooseFolder(this, text(TextId::ChooseDirectory, m_show.Chinese()), m_show.CurDir());
+    const bool wasPlaying = m_show.Playing();
+    m_show.setPlaying(false);
+    const QString chosen =
+        m_chooseFolder(this, text(TextId::ChooseDirectory, m_presentation.Chinese()), m_show.CurDir());
     // The keyboard back, also where no window manager gives it.
     activateWindow();
     if (chosen.isEmpty()) {
-        m_show.folderDialogCancelled(wasPlaying);
+        m_show.setPlaying(wasPlaying);
         return;
     }
-    m_show.folderChosen(chosen);
-    m_cbDir->setEditText(m_show.dirText());
+    m_presentation.chooseDirectory(chosen);
+    m_cbDir->setEditText(m_presentation.dirText());
     m_dirEdit->selectAll();
-}
-
-void MainWindow::FormKeyUp(int key)
-{
-    switch (key) {
-    case Qt::Key_Escape:
-        m_show.leaveFullScreen();
-        break;
-    case Qt::Key_Up:
-        m_show.StepInterval(+1);
-        break;
-    case Qt::Key_Down:
-        m_show.StepInterval(-1);
-        break;
-    default:
-        break;
-    }
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -257,9 +244,9 @@ void MainWindow::showEvent(QShowEvent *event)
             frame.moveCenter(screen->availableGeometry().center());
             move(frame.topLeft());
         }
-        m_show.mainWindowFirstShown();
+        m_presentation.firstShown();
     }
-    m_show.FitPicture();
+    m_presentation.FitPicture();
     m_panel->setFocus(Qt::ActiveWindowFocusReason);
 }
 

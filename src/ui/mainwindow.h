@@ -10,15 +10,16 @@ class CommandButton;
 class DirectoryEdit;
 class IntervalBox;
 class PicturePanel;
+class Presentation;
 class QComboBox;
 class QLabel;
 class QToolBar;
 class Slideshow;
 
 // The main window: two tool bars, the black picture panel and the status
-// line. It shows the slideshow's state and turns clicks and keys into the
-// slideshow's operations; it holds no state of the show itself. Its buttons
-// are the commands' (see Commands).
+// line. It shows the main view of the presentation and turns clicks and
+// keys into the show's and the presentation's operations; it holds no state
+// of the show itself. Its buttons are the commands' (see Commands).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -27,7 +28,9 @@ public:
     // Asks for a directory; returns an empty string when cancelled.
     using FolderChooser = std::function<QString(QWidget *parent, const QString &title, const QString &start)>;
 
-    MainWindow(Slideshow &show, Commands &commands, QWidget *parent = nullptr);
+    static constexpr int MessagePixelSize = 33;
+
+    MainWindow(Slideshow &show, Presentation &presentation, Commands &commands, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Tests put a seam here instead of the real folder dialog.
@@ -40,12 +43,9 @@ public:
     // The command's button; nullptr for a command without one.
     CommandButton *button(Command command) const;
 
-    // The Open command: the folder dialog, holding the show still while it
-    // is open.
-    void tbOpenClick();
-    // The Escape, Up and Down keys, on release, in either window (the
-    // program's KeyUpFilter decides which releases count).
-    void FormKeyUp(int key);
+    // The Open command: the folder dialog, with the show paused while it is
+    // open and playing again if it is cancelled.
+    void chooseFolder();
 
 signals:
     // The window was closed (Bye, its close box): the program ends.
@@ -65,12 +65,13 @@ private:
     void updateStatusLine(const QString &text);
 
     // Enter in the directory box, and an entry picked from its list.
-    void cbDirKeyPress();
-    void cbDirClick(int index);
+    void takeTypedDirectory();
+    void takePickedDirectory(int index);
 
     void addButton(QToolBar *bar, Command command);
 
     Slideshow &m_show;
+    Presentation &m_presentation;
     Commands &m_commands;
     FolderChooser m_chooseFolder;
     bool m_firstShown = false;

@@ -13,7 +13,7 @@ PausingDialog::~PausingDialog()
 {
     // A dialog destroyed while open (its owner went first) still gives the
     // play state back.
-    FormClose();
+    giveShowBack();
 }
 
 void PausingDialog::showEvent(QShowEvent *event)
@@ -21,7 +21,7 @@ void PausingDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     // A window restored from the task bar is not a new opening.
     if (!event->spontaneous())
-        FormShow();
+        holdShow();
 }
 
 void PausingDialog::hideEvent(QHideEvent *event)
@@ -29,21 +29,21 @@ void PausingDialog::hideEvent(QHideEvent *event)
     QDialog::hideEvent(event);
     // Every way of closing a dialog ends in a hide; minimising is not one.
     if (!event->spontaneous())
-        FormClose();
+        giveShowBack();
 }
 
-void PausingDialog::FormShow()
+void PausingDialog::holdShow()
 {
     if (m_paused)
         return;
-    m_savedPlaying = m_show.pauseForDialog();
+    m_savedPlaying = m_show.holdStill();
     m_paused = true;
 }
 
-void PausingDialog::FormClose()
+void PausingDialog::giveShowBack()
 {
     if (!m_paused)
         return;
     m_paused = false;
-    m_show.resumeAfterDialog(m_savedPlaying);
+    m_show.letGo(m_savedPlaying);
 }

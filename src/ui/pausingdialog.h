@@ -4,9 +4,9 @@
 
 class Slideshow;
 
-// A dialog that holds the slideshow still while it is open: showing it
-// pauses the show, closing it (OK, Escape, the close box, done()) gives the
-// show back its play state, exactly once per opening. Only the play state
+// A dialog that holds the show still while it is open: showing it pauses
+// the show, closing it (OK, Escape, the close box, done()) gives the show
+// back its play state, exactly once per opening. Only the play state
 // changes, so the show goes on from the same picture without reloading it.
 class PausingDialog : public QDialog
 {
@@ -20,14 +20,12 @@ public:
     bool SavedPlaying() const { return m_savedPlaying; }
 
 protected:
-    Slideshow &slideshow() const { return m_show; }
-
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void FormShow();
-    void FormClose();
+    void holdShow();
+    void giveShowBack();
 
     Slideshow &m_show;
     bool m_savedPlaying = false;

@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-PicturePanel::PicturePanel(bool bevel, int messagePixelSize, QWidget *parent)
-    : QWidget(parent), m_bevel(bevel)
+PicturePanel::PicturePanel(Edge edge, int messagePixelSize, QWidget *parent)
+    : QWidget(parent), m_edge(edge)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     QFont font(QStringLiteral("Comic Sans MS"));
@@ -34,7 +34,7 @@ void PicturePanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
 
-    if (m_bevel) {
+    if (m_edge == Edge::Bevelled) {
         // Raised outer, lowered inner edge: one-pixel frames lit from the
         // top left, the inner one the other way round.
         const QColor light = palette().color(QPalette::Light);

@@ -12,7 +12,9 @@ class PicturePanel : public QWidget
     Q_OBJECT
 
 public:
-    PicturePanel(bool bevel, int messagePixelSize, QWidget *parent = nullptr);
+    enum class Edge { Bevelled, None };
+
+    PicturePanel(Edge edge, int messagePixelSize, QWidget *parent = nullptr);
 
     void setPicture(PicturePtr picture, const QRect &place);
     void setMessage(const QString &message);
@@ -30,7 +32,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    bool m_bevel;
+    Edge m_edge;
     PicturePtr m_picture;
     QRect m_place;
     QString m_message;

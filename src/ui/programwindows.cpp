@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "errorreport.h"
 #include "picturepanel.h"
+#include "presentation.h"
 #include "slideshow.h"
 
 #include <QApplication>
@@ -19,26 +20,27 @@ constexpr int RepeatWaitMs = 100;
 
 } // namespace
 
-ProgramWindows::ProgramWindows(Slideshow &show)
-    : commands(CommandTarget{show,
-                             [this] { mainWindow.tbOpenClick(); },
+ProgramWindows::ProgramWindows(Slideshow &show, Presentation &presentation)
+    : commands(CommandTarget{show, presentation,
+                             [this] { mainWindow.chooseFolder(); },
                              [this] {
-                                 About1Click(m_show, &mainWindow);
+                                 openAbout(m_show, m_presentation, &mainWindow);
                                  activateShownWindow();
                              },
                              [this] {
-                                 GuideClick(m_show, &mainWindow);
+                                 openGuide(m_show, &mainWindow);
                                  activateShownWindow();
                              },
                              [this] { mainWindow.close(); }}),
-      mainWindow(show, commands),
-      fullWindow(show),
+      mainWindow(show, presentation, commands),
+      fullWindow(presentation),
       menu(commands, &mainWindow),
-      keyUps({Qt::Key_Escape, Qt::Key_Up, Qt::Key_Down}, [this](int key) { mainWindow.FormKeyUp(key); }),
+      keyUps(Commands::releaseKeys(), [this](int key) { commands.keyReleased(key); }),
       m_show(show),
+      m_presentation(presentation),
       m_end([] { QCoreApplication::quit(); }),
       m_scanInput([&show] { return show.scanning(); }, commands.action(Command::Bye),
-                  mainWindow.button(Command::Bye))
+                  mainWindow.button(Command::Bye), commandRow(Command::LeaveFullScreen).key.key())
 {
     keyUps.addWindow(&mainWindow);
     keyUps.addWindow(&fullWindow);
@@ -57,17 +59,23 @@ ProgramWindows::ProgramWindows(Slideshow &show)
     menu.attachShortcuts(&fullWindow);
 
     // Qt's own texts follow the interface's language.
-    connect(&m_show, &Slideshow::languageChanged, &m_qtTexts, &QtTranslation::apply);
-    connect(&m_show, &Slideshow::windowsChanged, this, &ProgramWindows::syncWindows);
-    connect(&m_show, &Slideshow::statusLineChanged, this, &ProgramWindows::showScanProgress);
-    connect(&m_show, &Slideshow::fullCaptionChanged, this, &ProgramWindows::showScanProgress);
+    connect(&m_presentation, &Presentation::languageChanged, &m_qtTexts, &QtTranslation::apply);
+    connect(&m_presentation, &Presentation::viewsChanged, this, &ProgramWindows::syncWindows);
+    connect(&m_presentation, &Presentation::statusLineChanged, this, &ProgramWindows::showScanProgress);
+    connect(&m_presentation, &Presentation::fullLineChanged, this, &ProgramWindows::showScanProgress);
+    connect(&m_show, &Slideshow::scanningChanged, this, [this](bool scanning) {
+        if (scanning)
+            m_busy.emplace();
+        else
+            m_busy.reset();
+    });
     // Reported once the operation that failed has finished.
-    connect(&m_show, &Slideshow::errorReported, this,
+    connect(&m_presentation, &Presentation::errorReported, this,
             [this](const QString &message) { showErrorReport(&mainWindow, message); }, Qt::QueuedConnection);
 
-    const auto holdScreen = [this] { m_screenSaver.setInhibited(m_show.holdsScreenSaver()); };
-    connect(&m_show, &Slideshow::playControlsChanged, this, holdScreen);
-    connect(&m_show, &Slideshow::windowsChanged, this, holdScreen);
+    const auto holdScreen = [this] { m_screenSaver.setInhibited(m_presentation.holdsScreenSaver()); };
+    connect(&m_show, &Slideshow::stateChanged, this, holdScreen);
+    connect(&m_presentation, &Presentation::viewsChanged, this, holdScreen);
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         fullWindow.setGeometry(screen->geometry());
@@ -75,22 +83,22 @@ ProgramWindows::ProgramWindows(Slideshow &show)
 
 void ProgramWindows::syncWindows()
 {
-    if (m_show.fullVisible()) {
+    if (m_presentation.fullVisible()) {
         if (!fullWindow.isVisible())
             fullWindow.showFullScreen();
     } else {
         fullWindow.hide();
     }
-    mainWindow.setVisible(m_show.mainVisible());
+    mainWindow.setVisible(m_presentation.mainVisible());
     activateShownWindow();
 }
 
 void ProgramWindows::activateShownWindow()
 {
-    if (m_show.fullVisible()) {
+    if (m_presentation.fullVisible()) {
         fullWindow.activateWindow();
         fullWindow.setFocus(Qt::ActiveWindowFocusReason);
-    } else if (m_show.mainVisible()) {
+    } else if (m_presentation.mainVisible()) {
         mainWindow.activateWindow();
     }
 }
@@ -102,13 +110,13 @@ void ProgramWindows::activateShownWindow()
 // ScanInputGuard). Timers and sockets wait for the scan's end.
 void ProgramWindows::showScanProgress()
 {
-    if (m_show.scanning() && (m_show.mainVisible() || m_show.fullVisible()))
+    if (m_show.scanning() && (m_presentation.mainVisible() || m_presentation.fullVisible()))
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
 }
 
 void ProgramWindows::start(const QStringList &arguments, const QString &workingDirectory, bool chinese,
                            const QStringList &roots)
 {
-    m_show.FormCreate(arguments, workingDirectory, chinese, roots);
-    QTimer::singleShot(1, &m_show, &Slideshow::Timer1Timer);
+    m_presentation.start(arguments, workingDirectory, chinese, roots);
+    QTimer::singleShot(1, &m_presentation, &Presentation::settle);
 }

@@ -9,23 +9,27 @@
 #include "qttranslation.h"
 #include "scaninputguard.h"
 #include "screensaverinhibitor.h"
+#include "waitcursor.h"
 
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
+class Presentation;
 class Slideshow;
 
-// The program's windows around one slideshow, wired as the program runs
-// them: exactly the windows the slideshow asks for are on screen, errors
-// are reported in a message box, the menu serves both windows, and the
-// screen saver is held off while a show plays full screen.
+// The program's windows around one show and its presentation, wired as the
+// program runs them: exactly the views the presentation asks for are on
+// screen, errors are reported in a message box, the menu serves both
+// windows, the cursor is busy while a scan runs, and the screen saver is
+// held off while a show plays full screen.
 class ProgramWindows : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ProgramWindows(Slideshow &show);
+    ProgramWindows(Slideshow &show, Presentation &presentation);
 
     // The start-up sequence, then the one-shot timer that settles which
     // window stays visible.
@@ -42,7 +46,8 @@ public:
     MainWindow mainWindow;
     FullWindow fullWindow;
     PopupMenu menu;
-    // Escape, Up and Down act on release, in the window of their press.
+    // The commands that act as their key is let go, in the window of its
+    // press.
     KeyUpFilter keyUps;
 
 private:
@@ -55,7 +60,9 @@ private:
     void showScanProgress();
 
     Slideshow &m_show;
+    Presentation &m_presentation;
     std::function<void()> m_end;
+    std::optional<WaitCursor> m_busy;
     ScanInputGuard m_scanInput;
     ScreenSaverInhibitor m_screenSaver;
     QtTranslation m_qtTexts;

@@ -4,8 +4,9 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-ScanInputGuard::ScanInputGuard(std::function<bool()> scanning, QAction *bye, QWidget *byeButton, QObject *parent)
-    : QObject(parent), m_scanning(std::move(scanning)), m_bye(bye), m_byeButton(byeButton)
+ScanInputGuard::ScanInputGuard(std::function<bool()> scanning, QAction *bye, QWidget *byeButton, int leaveKey,
+                               QObject *parent)
+    : QObject(parent), m_scanning(std::move(scanning)), m_bye(bye), m_byeButton(byeButton), m_leaveKey(leaveKey)
 {
 }
 
@@ -19,7 +20,7 @@ bool ScanInputGuard::letThrough(QObject *watched, QEvent *event) const
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        return static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape;
+        return static_cast<QKeyEvent *>(event)->key() == m_leaveKey;
     case QEvent::Shortcut:
         return watched == m_bye;
     case QEvent::MouseButtonPress:

@@ -1,10 +1,12 @@
-// The slideshow's state machine on real directories, with a loader that
+// The show and its presentation on real directories, with a loader that
 // counts its calls instead of decoding: scanning, showing, navigation,
-// the timer, the interval, languages and the window switches.
+// the timer, the interval, languages, the views and the directory history.
 
+#include "directoryhistory.h"
 #include "immediatepictures.h"
+#include "placement.h"
 #include "playlistscan.h"
-#include "randomsource.h"
+#include "presentation.h"
 #include "slideshow.h"
 #include "testhelpers.h"
 
@@ -44,17 +46,25 @@ public:
 
     // The picture (or failure, for "bad" names) of the request made
     // requestsAgo requests before the last.
-    void deliver(int requestsAgo = 0)
+    void deliver(int requestsAgo = 0, QSize size = QSize(400, 300))
     {
         const auto &[path, arrival] = asked[asked.size() - 1 - requestsAgo];
         arrival(path, path.contains("bad") ? LoadResult::failure("broken")
-                                           : LoadResult{std::make_shared<FakePicture>(), {}});
+                                           : LoadResult{std::make_shared<FakePicture>(size), {}});
     }
 
     QList<std::pair<QString, Arrival>> asked;
     QStringList ahead;
     int withdrawn = 0;
     int forgotten = 0;
+};
+
+// A show and its presentation, made as the program makes them.
+struct Shown
+{
+    explicit Shown(PictureSource &pictures) : show(pictures), presentation(show, pictures) {}
+    Slideshow show;
+    Presentation presentation;
 };
 
 } // namespace
@@ -80,6 +90,7 @@ private slots:
     void playPauseDoesNotReload();
     void badFile();
     void picturesArriveLater();
+    void pictureIsToldOnceWithItsPlace();
     void timerAdvances();
     void randomWithOnePicture();
     void randomIsRepeatable();
@@ -92,10 +103,13 @@ private slots:
     void rulesOfWhatIsOnScreen();
     void placementFollowsFrame();
     void prefetchesWhatComesNext();
+    void directoryHistory_data();
+    void directoryHistory();
+    void typedDirectories();
 
 private:
-    // Starts a slideshow on dir, in English unless asked.
-    void start(Slideshow &show, const QString &dir, const QStringList &extra = {}, bool chinese = false);
+    // Starts a show on dir, in English unless asked.
+    void start(Shown &s, const QString &dir, const QStringList &extra = {}, bool chinese = false);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     CountingLoader m_loader;
@@ -115,11 +129,11 @@ void TestSlideshow::init()
     m_pictures.emplace(m_loader.loader());
 }
 
-void TestSlideshow::start(Slideshow &show, const QString &dir, const QStringList &extra, bool chinese)
+void TestSlideshow::start(Shown &s, const QString &dir, const QStringList &extra, bool chinese)
 {
-    show.setMainFrameSize(QSize(661, 430));
-    show.setFullFrameSize(QSize(1024, 768));
-    show.FormCreate(QStringList{"/d:" + dir} + extra, "/", chinese, {"/"});
+    s.presentation.setMainFrameSize(QSize(661, 430));
+    s.presentation.setFullFrameSize(QSize(1024, 768));
+    s.presentation.start(QStringList{"/d:" + dir} + extra, "/", chinese, {"/"});
 }
 
 void TestSlideshow::scanOrderAndFiltering_data()
@@ -158,17 +172,17 @@ void TestSlideshow::scanOrderAndFiltering()
         touch(m_dir->filePath(file));
     QVERIFY(QDir(m_dir->path()).mkpath("emptysub"));
 
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path() + dirSuffix, subDirs ? QStringList{"/s"} : QStringList{});
+    Shown s(*m_pictures);
+    start(s, m_dir->path() + dirSuffix, subDirs ? QStringList{"/s"} : QStringList{});
 
     QStringList expectedPaths;
     for (const QString &name : expected)
         expectedPaths << m_dir->path() + '/' + name;
-    QCOMPARE(show.PicList(), expectedPaths);
-    QCOMPARE(show.CurrentIndex(), 0);
-    QVERIFY(show.Playing());
-    QCOMPARE(show.LastShown(), expectedPaths.first());
-    QCOMPARE(show.DirList().first(), m_dir->path() + dirSuffix);
+    QCOMPARE(s.show.PicList(), expectedPaths);
+    QCOMPARE(s.show.CurrentIndex(), 0);
+    QVERIFY(s.show.Playing());
+    QCOMPARE(s.show.LastShown(), expectedPaths.first());
+    QCOMPARE(s.show.DirList().first(), m_dir->path() + dirSuffix);
 }
 
 void TestSlideshow::subDirCountGoesOn()
@@ -177,22 +191,22 @@ void TestSlideshow::subDirCountGoesOn()
         QVERIFY(QDir(m_dir->path()).mkpath(dir));
     touch(m_dir->filePath("a/d/e/x.jpg"));
 
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path(), {"/s"});
-    QCOMPARE(show.SubDirCount(), 5);
-    QCOMPARE(show.DirList().size(), 6);
-    QSignalSpy status(&show, &Slideshow::statusLineChanged);
-    show.Rescan();
-    QCOMPARE(show.SubDirCount(), 10);
+    Shown s(*m_pictures);
+    start(s, m_dir->path(), {"/s"});
+    QCOMPARE(s.show.SubDirCount(), 5);
+    QCOMPARE(s.show.DirList().size(), 6);
+    QSignalSpy status(&s.presentation, &Presentation::statusLineChanged);
+    s.show.Rescan(s.show.CurDir());
+    QCOMPARE(s.show.SubDirCount(), 10);
     QStringList written;
     for (const auto &args : status)
         written << args.first().toString();
     QVERIFY(written.contains(QStringLiteral("Reading 10 directories. Please wait...")));
-    QCOMPARE(show.PicList(), QStringList{m_dir->filePath("a/d/e/x.jpg")});
+    QCOMPARE(s.show.PicList(), QStringList{m_dir->filePath("a/d/e/x.jpg")});
     // Another show counts from nothing.
-    Slideshow other(*m_pictures);
+    Shown other(*m_pictures);
     start(other, m_dir->path(), {"/s"});
-    QCOMPARE(other.SubDirCount(), 5);
+    QCOMPARE(other.show.SubDirCount(), 5);
 }
 
 // The scan on its own: what it reads, what it counts, what it returns.
@@ -239,81 +253,84 @@ void TestSlideshow::scanTellsEveryStep()
 }
 
 // The scan's progress is written to the status line and, in full-screen
-// mode, to the full-screen captions; the last texts of a scan are always
+// mode, to the full-screen line; the last texts of a scan are always
 // written, however quick it was.
 void TestSlideshow::progressReachesFullScreen()
 {
     for (const char *file : {"a/x.jpg", "b/y.jpg", "z.jpg"})
         touch(m_dir->filePath(file));
     for (const bool full : {false, true}) {
-        Slideshow show(*m_pictures);
-        show.setFullFrameSize(QSize(1024, 768));
-        QSignalSpy status(&show, &Slideshow::statusLineChanged);
-        QSignalSpy captions(&show, &Slideshow::fullCaptionChanged);
-        show.FormCreate(QStringList{"/s", "/d:" + m_dir->path()} + (full ? QStringList{"/f"} : QStringList{}),
-                        "/", false, {"/"});
+        Shown s(*m_pictures);
+        s.presentation.setFullFrameSize(QSize(1024, 768));
+        QSignalSpy status(&s.presentation, &Presentation::statusLineChanged);
+        QSignalSpy lines(&s.presentation, &Presentation::fullLineChanged);
+        QSignalSpy scanning(&s.show, &Slideshow::scanningChanged);
+        s.presentation.start(QStringList{"/s", "/d:" + m_dir->path()} + (full ? QStringList{"/f"} : QStringList{}),
+                             "/", false, {"/"});
         const QString directories = QStringLiteral("Reading 2 directories. Please wait...");
         const QString files = QStringLiteral("Reading 3 files. Please wait...");
-        QStringList written, captioned;
+        QStringList written, onFullScreen;
         for (const auto &args : status)
             written << args.first().toString();
-        for (const auto &args : captions)
-            captioned << args.first().toString();
+        for (const auto &args : lines)
+            onFullScreen << args.first().toString();
         QVERIFY(written.contains(directories));
         QVERIFY(written.contains(files));
-        QCOMPARE(captioned.contains(directories), full);
-        QCOMPARE(captioned.contains(files), full);
+        QCOMPARE(onFullScreen.contains(directories), full);
+        QCOMPARE(onFullScreen.contains(files), full);
         // Then the first picture's line replaces them.
-        QVERIFY(show.statusLine().startsWith("Playing "));
+        QVERIFY(s.presentation.statusLine().startsWith("Playing "));
+        // The scan said when it began and ended, once each.
+        QCOMPARE(scanning.size(), 2);
+        QCOMPARE(scanning[0].first().toBool(), true);
+        QCOMPARE(scanning[1].first().toBool(), false);
     }
 }
 
 void TestSlideshow::emptyDirectory()
 {
     touch(m_dir->filePath("readme.txt"));
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path(), {"/r"});
+    Shown s(*m_pictures);
+    start(s, m_dir->path(), {"/r"});
 
-    QVERIFY(show.PicList().isEmpty());
-    QCOMPARE(show.mainMessage(), QStringLiteral("No Images to show"));
-    QCOMPARE(show.fullMessage(), QStringLiteral("No Images to show"));
-    QCOMPARE(show.fullCaption(), QString());
-    QVERIFY(show.statusLine().startsWith("Welcome to Vistrel 1.00."));
-    QVERIFY(!show.Playing());
-    QVERIFY(!show.playControlsEnabled());
-    QVERIFY(!show.randomOrder());
-    QCOMPARE(show.shownPlayState(), Slideshow::PlayState::Paused);
-    QVERIFY(!show.timerActive());
-    QVERIFY(!show.mainPicture());
+    QVERIFY(s.show.PicList().isEmpty());
+    QCOMPARE(s.presentation.mainMessage(), QStringLiteral("No Images to show"));
+    QCOMPARE(s.presentation.fullMessage(), QStringLiteral("No Images to show"));
+    QCOMPARE(s.presentation.fullLine(), QString());
+    QVERIFY(s.presentation.statusLine().startsWith("Welcome to Vistrel 1.00."));
+    QVERIFY(!s.show.Playing());
+    QVERIFY(!s.show.playControlsEnabled());
+    QVERIFY(!s.show.randomOrder());
+    QCOMPARE(s.show.chosenPlayState(), Slideshow::PlayState::Paused);
+    QVERIFY(!s.show.timerActive());
+    QVERIFY(!s.presentation.mainPicture());
 
     // Play, Next and Previous have nothing to act on.
-    show.PlayPause();
-    show.Next();
-    show.Previous();
-    QVERIFY(!show.Playing());
+    s.show.PlayPause();
+    s.show.Next();
+    s.show.Previous();
+    QVERIFY(!s.show.Playing());
     QVERIFY(m_loader.loaded.isEmpty());
 }
 
-// A directory that cannot be read is reported once, and the slideshow ends
-// up as after a scan that found nothing, with the cursor restored.
+// A directory that cannot be read is reported once, and the show ends up
+// as after a scan that found nothing.
 void TestSlideshow::unreadableDirectory()
 {
     touch(m_dir->filePath("a.jpg"));
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path());
-    QVERIFY(show.Playing());
+    Shown s(*m_pictures);
+    start(s, m_dir->path());
+    QVERIFY(s.show.Playing());
 
-    QSignalSpy errors(&show, &Slideshow::errorReported);
-    show.setDirText(m_dir->filePath("gone"));
-    show.Rescan();
+    QSignalSpy errors(&s.presentation, &Presentation::errorReported);
+    s.show.Rescan(m_dir->filePath("gone"));
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().first().toString().contains(m_dir->filePath("gone")));
-    QVERIFY(show.PicList().isEmpty());
-    QVERIFY(!show.Playing());
-    QVERIFY(!show.playControlsEnabled());
-    QCOMPARE(show.mainMessage(), QStringLiteral("No Images to show"));
-    QCOMPARE(show.CurDir(), m_dir->filePath("gone"));
-    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(s.show.PicList().isEmpty());
+    QVERIFY(!s.show.Playing());
+    QVERIFY(!s.show.playControlsEnabled());
+    QCOMPARE(s.presentation.mainMessage(), QStringLiteral("No Images to show"));
+    QCOMPARE(s.show.CurDir(), m_dir->filePath("gone"));
 }
 
 void TestSlideshow::statusLine_data()
@@ -330,58 +347,58 @@ void TestSlideshow::statusLine()
     QFETCH(bool, chinese);
     for (char c = 'a'; c < 'a' + 12; ++c)
         touch(m_dir->filePath(QStringLiteral("%1.jpg").arg(c)));
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path(), {}, chinese);
+    Shown s(*m_pictures);
+    start(s, m_dir->path(), {}, chinese);
 
     QFETCH(QString, playing);
-    QCOMPARE(show.statusLine(), playing.arg(m_dir->path()));
-    QCOMPARE(show.fullCaption(), show.statusLine());
-    show.Next();
+    QCOMPARE(s.presentation.statusLine(), playing.arg(m_dir->path()));
+    QCOMPARE(s.presentation.fullLine(), s.presentation.statusLine());
+    s.show.Next();
     QFETCH(QString, paused);
-    QCOMPARE(show.statusLine(), paused.arg(m_dir->path()));
+    QCOMPARE(s.presentation.statusLine(), paused.arg(m_dir->path()));
 
-    while (show.CurrentIndex() != 11)
-        show.Next();
-    QVERIFY(show.statusLine().endsWith("(12/12)"));
+    while (s.show.CurrentIndex() != 11)
+        s.show.Next();
+    QVERIFY(s.presentation.statusLine().endsWith("(12/12)"));
 }
 
 void TestSlideshow::navigationWraps()
 {
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
         touch(m_dir->filePath(name));
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path());
-    QVERIFY(show.Playing());
-    QCOMPARE(show.shownPlayState(), Slideshow::PlayState::Playing);
+    Shown s(*m_pictures);
+    start(s, m_dir->path());
+    QVERIFY(s.show.Playing());
+    QCOMPARE(s.show.chosenPlayState(), Slideshow::PlayState::Playing);
 
-    show.Previous();
-    QCOMPARE(show.CurrentIndex(), 2);
-    QVERIFY(!show.Playing());
-    QCOMPARE(show.shownPlayState(), Slideshow::PlayState::Paused);
-    show.Next();
-    QCOMPARE(show.CurrentIndex(), 0);
-    show.Next();
-    QCOMPARE(show.CurrentIndex(), 1);
-    QVERIFY(!show.Playing());
-    // A paused tick only refreshes the captions.
-    show.StepInterval(+1);
-    show.TimerShowTimer();
-    QCOMPARE(show.CurrentIndex(), 1);
-    QCOMPARE(show.fullCaption(), show.statusLine());
+    s.show.Previous();
+    QCOMPARE(s.show.CurrentIndex(), 2);
+    QVERIFY(!s.show.Playing());
+    QCOMPARE(s.show.chosenPlayState(), Slideshow::PlayState::Paused);
+    s.show.Next();
+    QCOMPARE(s.show.CurrentIndex(), 0);
+    s.show.Next();
+    QCOMPARE(s.show.CurrentIndex(), 1);
+    QVERIFY(!s.show.Playing());
+    // A paused tick only rewrites the full-screen line.
+    s.show.StepInterval(+1);
+    s.show.TimerShowTimer();
+    QCOMPARE(s.show.CurrentIndex(), 1);
+    QCOMPARE(s.presentation.fullLine(), s.presentation.statusLine());
 }
 
 void TestSlideshow::playPauseDoesNotReload()
 {
     touch(m_dir->filePath("a.jpg"));
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path());
+    Shown s(*m_pictures);
+    start(s, m_dir->path());
     QCOMPARE(m_loader.loaded.size(), 1);
-    show.PlayPause();
-    QVERIFY(!show.Playing());
-    QVERIFY(show.statusLine().startsWith("Paused @ "));
-    show.PlayPause();
-    QVERIFY(show.Playing());
-    show.ShowCurrent();
+    s.show.PlayPause();
+    QVERIFY(!s.show.Playing());
+    QVERIFY(s.presentation.statusLine().startsWith("Paused @ "));
+    s.show.PlayPause();
+    QVERIFY(s.show.Playing());
+    s.show.ShowCurrent();
     QCOMPARE(m_loader.loaded.size(), 1);
 }
 
@@ -389,48 +406,50 @@ void TestSlideshow::badFile()
 {
     touch(m_dir->filePath("a.jpg"));
     touch(m_dir->filePath("b-bad.jpg"));
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path());
-    QVERIFY(show.mainPicture());
+    Shown s(*m_pictures);
+    start(s, m_dir->path());
+    QVERIFY(s.presentation.mainPicture());
 
-    show.TimerShowTimer();
-    QCOMPARE(show.CurrentIndex(), 1);
-    QVERIFY(show.Playing());
-    QVERIFY(!show.mainPicture());
-    QCOMPARE(show.mainMessage(), QStringLiteral("This is a bad image file."));
-    QCOMPARE(show.fullMessage(), show.mainMessage());
-    QVERIFY(show.statusLine().contains("b-bad.jpg (2/2)"));
-    QVERIFY(show.LastShown().isEmpty());
-    QVERIFY(show.timerActive());
+    s.show.TimerShowTimer();
+    QCOMPARE(s.show.CurrentIndex(), 1);
+    QVERIFY(s.show.Playing());
+    QVERIFY(!s.presentation.mainPicture());
+    QCOMPARE(s.presentation.mainMessage(), QStringLiteral("This is a bad image file."));
+    QCOMPARE(s.presentation.fullMessage(), s.presentation.mainMessage());
+    QVERIFY(s.presentation.statusLine().contains("b-bad.jpg (2/2)"));
+    QVERIFY(s.show.LastShown().isEmpty());
+    QVERIFY(s.show.timerActive());
 
-    // Back to the good file: it must be read again, since the panel was cleared.
-    show.TimerShowTimer();
-    QCOMPARE(show.CurrentIndex(), 0);
-    QVERIFY(show.mainPicture());
-    QCOMPARE(show.mainMessage(), QString());
+    // Back to the good file: it must be read again, since no picture is shown.
+    s.show.TimerShowTimer();
+    QCOMPARE(s.show.CurrentIndex(), 0);
+    QVERIFY(s.presentation.mainPicture());
+    QCOMPARE(s.presentation.mainMessage(), QString());
     QCOMPARE(m_loader.loaded.count(m_dir->filePath("a.jpg")), 2);
 }
 
-// The window's thread never waits: showing asks for the picture and
-// returns; the rest of the steps run when it arrives. Until then the
-// windows show what they showed and the timer stays off; a picture that
-// arrives after the show moved on is dropped.
+// The show's thread never waits: showing asks for the picture and returns;
+// the rest of the steps run when it arrives. Until then the views show
+// what they showed and the timer stays off; a picture that arrives after
+// the show moved on is dropped.
 void TestSlideshow::picturesArriveLater()
 {
     for (const char *name : {"a.jpg", "b.jpg", "c-bad.jpg", "d.jpg"})
         touch(m_dir->filePath(name));
     const auto path = [&](const char *name) { return m_dir->filePath(name); };
     DeferredPictures pictures;
-    Slideshow show(pictures);
-    start(show, m_dir->path());
-    QVERIFY(show.statusLine().endsWith("a.jpg (1/4)"));
+    Shown s(pictures);
+    Slideshow &show = s.show;
+    const Presentation &view = s.presentation;
+    start(s, m_dir->path());
+    QVERIFY(view.statusLine().endsWith("a.jpg (1/4)"));
     QVERIFY(show.awaitingPicture());
-    QVERIFY(!show.mainPicture());
+    QVERIFY(!view.mainPicture());
     QVERIFY(show.LastShown().isEmpty());
     QVERIFY(!show.timerActive());
 
     pictures.deliver();
-    const PicturePtr a = show.mainPicture();
+    const PicturePtr a = view.mainPicture();
     QVERIFY(a);
     QCOMPARE(show.LastShown(), path("a.jpg"));
     QVERIFY(!show.awaitingPicture());
@@ -440,29 +459,29 @@ void TestSlideshow::picturesArriveLater()
     // Asked, not yet here: the status line names it, the picture is a's,
     // and nothing (a resize neither) starts the timer.
     show.TimerShowTimer();
-    QVERIFY(show.statusLine().endsWith("b.jpg (2/4)"));
-    QCOMPARE(show.mainPicture(), a);
+    QVERIFY(view.statusLine().endsWith("b.jpg (2/4)"));
+    QCOMPARE(view.mainPicture(), a);
     QCOMPARE(show.LastShown(), path("a.jpg"));
-    show.setMainFrameSize(QSize(500, 400));
+    s.presentation.setMainFrameSize(QSize(500, 400));
     QVERIFY(!show.timerActive());
 
     // Moved on before it came: b, arriving late, is dropped.
     show.Next();
-    QVERIFY(show.statusLine().endsWith("c-bad.jpg (3/4)"));
+    QVERIFY(view.statusLine().endsWith("c-bad.jpg (3/4)"));
     pictures.deliver(1);
-    QCOMPARE(show.mainPicture(), a);
+    QCOMPARE(view.mainPicture(), a);
     QVERIFY(show.awaitingPicture());
     pictures.deliver();
-    QVERIFY(!show.mainPicture());
-    QCOMPARE(show.mainMessage(), QStringLiteral("This is a bad image file."));
+    QVERIFY(!view.mainPicture());
+    QCOMPARE(view.mainMessage(), QStringLiteral("This is a bad image file."));
     QVERIFY(show.LastShown().isEmpty());
     QVERIFY(show.timerActive());
 
-    // Back to the picture on screen while another is on its way: what was
-    // asked is withdrawn, and drops if it comes anyway.
+    // Back to the picture shown while another is on its way: what was asked
+    // is withdrawn, and drops if it comes anyway.
     show.Next();
     pictures.deliver();
-    const PicturePtr d = show.mainPicture();
+    const PicturePtr d = view.mainPicture();
     show.Next();
     QVERIFY(show.awaitingPicture());
     show.Previous();
@@ -470,43 +489,70 @@ void TestSlideshow::picturesArriveLater()
     QCOMPARE(pictures.withdrawn, 1);
     QVERIFY(show.timerActive());
     pictures.deliver(1);
-    QCOMPARE(show.mainPicture(), d);
-    QVERIFY(show.statusLine().endsWith("d.jpg (4/4)"));
+    QCOMPARE(view.mainPicture(), d);
+    QVERIFY(view.statusLine().endsWith("d.jpg (4/4)"));
 
     // A rescan forgets everything asked before it.
     show.Next();
     const int forgotten = pictures.forgotten;
     const qsizetype before = pictures.asked.size();
-    show.Rescan();
+    show.Rescan(show.CurDir());
     QCOMPARE(pictures.forgotten, forgotten + 1);
     pictures.deliver(int(pictures.asked.size() - before));
     QVERIFY(show.awaitingPicture());
-    QCOMPARE(show.mainPicture(), d);
+    QCOMPARE(view.mainPicture(), d);
+}
+
+// A view is told of a new picture once, and then its place is already the
+// new picture's: it never draws the picture at the place of the one before.
+void TestSlideshow::pictureIsToldOnceWithItsPlace()
+{
+    for (const char *name : {"a.jpg", "b.jpg"})
+        touch(m_dir->filePath(name));
+    for (const bool full : {false, true}) {
+        DeferredPictures pictures;
+        Shown s(pictures);
+        start(s, m_dir->path(), full ? QStringList{"/f"} : QStringList{});
+        s.presentation.settle();
+        pictures.deliver(0, QSize(400, 300));
+
+        QList<QRect> toldMain, toldFull;
+        connect(&s.presentation, &Presentation::mainPictureChanged, this,
+                [&] { toldMain << s.presentation.mainPictureRect(); });
+        connect(&s.presentation, &Presentation::fullPictureChanged, this,
+                [&] { toldFull << s.presentation.fullPictureRect(); });
+        s.show.Next();
+        pictures.deliver(0, QSize(100, 50));
+        QCOMPARE(toldMain, QList<QRect>{placePicture(QSize(100, 50), QSize(661, 430))});
+        QCOMPARE(toldFull.size(), full ? 1 : 0);
+        if (full)
+            QCOMPARE(toldFull.first(), placePicture(QSize(100, 50), QSize(1024, 768)));
+    }
 }
 
 void TestSlideshow::timerAdvances()
 {
     for (const char *name : {"a.jpg", "b.jpg"})
         touch(m_dir->filePath(name));
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path(), {"/i:1"});
-    show.mainWindowFirstShown();
-    QCOMPARE(show.timerInterval(), 1000);
-    QVERIFY(show.timerActive());
+    Shown s(*m_pictures);
+    start(s, m_dir->path(), {"/i:1"});
+    s.presentation.firstShown();
+    QCOMPARE(s.show.timerInterval(), 1000);
+    QVERIFY(s.show.timerActive());
     // The real timer drives the show.
-    QTRY_COMPARE_WITH_TIMEOUT(show.CurrentIndex(), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(show.CurrentIndex(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.show.CurrentIndex(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.show.CurrentIndex(), 0, 5000);
 }
 
 void TestSlideshow::randomWithOnePicture()
 {
     touch(m_dir->filePath("only.jpg"));
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path(), {"/r"});
-    QVERIFY(show.randomOrder());
+    Shown s(*m_pictures);
+    start(s, m_dir->path(), {"/r"});
+    QVERIFY(s.show.randomOrder());
     for (int i = 0; i < 5; ++i) {
-        show.TimerShowTimer();
-        QCOMPARE(show.CurrentIndex(), 0);
+        s.show.TimerShowTimer();
+        QCOMPARE(s.show.CurrentIndex(), 0);
     }
     QCOMPARE(m_loader.loaded.size(), 1);
 }
@@ -520,12 +566,12 @@ void TestSlideshow::randomIsRepeatable()
         touch(m_dir->filePath(QStringLiteral("%1.jpg").arg(c)));
     const QList<int> expected{2, 5, 7, 8, 2, 4, 2, 6, 2, 2, 2, 8, 8, 0, 4, 0, 0, 5, 4, 6};
     for (int run = 0; run < 2; ++run) {
-        Slideshow show(*m_pictures);
-        start(show, m_dir->path(), {"/r"});
+        Shown s(*m_pictures);
+        start(s, m_dir->path(), {"/r"});
         QList<int> picks;
         for (int i = 0; i < 20; ++i) {
-            show.TimerShowTimer();
-            picks.append(show.CurrentIndex());
+            s.show.TimerShowTimer();
+            picks.append(s.show.CurrentIndex());
         }
         QCOMPARE(picks, expected);
     }
@@ -534,134 +580,133 @@ void TestSlideshow::randomIsRepeatable()
 void TestSlideshow::interval()
 {
     touch(m_dir->filePath("a.jpg"));
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path(), {"/i:119"});
-    QCOMPARE(show.timerInterval(), 3000); // until the window is first shown
-    show.mainWindowFirstShown();
-    QCOMPARE(show.timerInterval(), 119000);
+    Shown s(*m_pictures);
+    start(s, m_dir->path(), {"/i:119"});
+    QCOMPARE(s.show.interval(), 119);
+    QCOMPARE(s.show.timerInterval(), 3000); // until the main view is first shown
+    s.presentation.firstShown();
+    QCOMPARE(s.show.timerInterval(), 119000);
 
-    show.StepInterval(+1);
-    QCOMPARE(show.interval(), 120);
-    QCOMPARE(show.fullCaption(), QStringLiteral("Setting interval to 120 second(s)"));
-    show.StepInterval(+1);
-    QCOMPARE(show.interval(), 120);
-    QCOMPARE(show.timerInterval(), 120000);
+    s.show.StepInterval(+1);
+    QCOMPARE(s.show.interval(), 120);
+    QCOMPARE(s.presentation.fullLine(), QStringLiteral("Setting interval to 120 second(s)"));
+    s.show.StepInterval(+1);
+    QCOMPARE(s.show.interval(), 120);
+    QCOMPARE(s.show.timerInterval(), 120000);
 
-    show.setInterval(0);
-    QCOMPARE(show.interval(), 1);
-    show.StepInterval(-1);
-    QCOMPARE(show.interval(), 1);
-    QCOMPARE(show.timerInterval(), 1000);
+    s.show.setInterval(0);
+    QCOMPARE(s.show.interval(), 1);
+    s.show.StepInterval(-1);
+    QCOMPARE(s.show.interval(), 1);
+    QCOMPARE(s.show.timerInterval(), 1000);
     // The status line is left alone.
-    QVERIFY(show.statusLine().startsWith("Playing "));
+    QVERIFY(s.presentation.statusLine().startsWith("Playing "));
 
-    show.switchLanguage();
-    show.StepInterval(+1);
-    QCOMPARE(show.fullCaption(), QStringLiteral("设置间隔为2秒"));
+    s.presentation.switchLanguage();
+    s.show.StepInterval(+1);
+    QCOMPARE(s.presentation.fullLine(), QStringLiteral("设置间隔为2秒"));
 }
 
 void TestSlideshow::languageSwitch()
 {
     touch(m_dir->filePath("a.jpg"));
     touch(m_dir->filePath("b-bad.jpg"));
-    Slideshow show(*m_pictures);
-    QSignalSpy language(&show, &Slideshow::languageChanged);
-    start(show, m_dir->path());
+    Shown s(*m_pictures);
+    QSignalSpy language(&s.presentation, &Presentation::languageChanged);
+    start(s, m_dir->path());
     QCOMPARE(language.size(), 1);
     QCOMPARE(language.last().first().toBool(), false);
 
     // On a picture: the welcome line replaces the status line; no message appears.
-    show.switchLanguage();
-    QVERIFY(show.Chinese());
+    s.presentation.switchLanguage();
+    QVERIFY(s.presentation.Chinese());
     QCOMPARE(language.last().first().toBool(), true);
-    QVERIFY(show.statusLine().startsWith(QStringLiteral("欢迎使用Vistrel 版本1.00 ")));
-    QCOMPARE(show.mainMessage(), QString());
+    QVERIFY(s.presentation.statusLine().startsWith(QStringLiteral("欢迎使用Vistrel 版本1.00 ")));
+    QCOMPARE(s.presentation.mainMessage(), QString());
 
     // On the bad-file message: it becomes the no-pictures text of the new language.
-    show.Next();
-    QCOMPARE(show.mainMessage(), QStringLiteral("该图像文件不能读。"));
-    show.switchLanguage();
-    QCOMPARE(show.mainMessage(), QStringLiteral("No Images to show"));
-    QCOMPARE(show.fullMessage(), QStringLiteral("No Images to show"));
-    show.switchLanguage();
-    QCOMPARE(show.mainMessage(), QStringLiteral("该目录没有图片要显示"));
+    s.show.Next();
+    QCOMPARE(s.presentation.mainMessage(), QStringLiteral("该图像文件不能读。"));
+    s.presentation.switchLanguage();
+    QCOMPARE(s.presentation.mainMessage(), QStringLiteral("No Images to show"));
+    QCOMPARE(s.presentation.fullMessage(), QStringLiteral("No Images to show"));
+    s.presentation.switchLanguage();
+    QCOMPARE(s.presentation.mainMessage(), QStringLiteral("该目录没有图片要显示"));
 }
 
 void TestSlideshow::startUp()
 {
     touch(m_dir->filePath("Pics/a.jpg"));
     touch(m_dir->filePath("Pics/sub/b.jpg"));
-    Slideshow show(*m_pictures);
-    show.setFullFrameSize(QSize(1024, 768));
-    show.FormCreate({"/F", "/S", "/R", "/d:" + m_dir->filePath("Pics"), "/i:$1E"}, m_dir->path(), false,
-                    {"/", "/media/usb"});
+    Shown s(*m_pictures);
+    Presentation &view = s.presentation;
+    view.setFullFrameSize(QSize(1024, 768));
+    view.start({"/F", "/S", "/R", "/d:" + m_dir->filePath("Pics"), "/i:$1E"}, m_dir->path(), false,
+               {"/", "/media/usb"});
 
-    QCOMPARE(show.CurDir(), m_dir->filePath("Pics"));
-    QCOMPARE(show.dirText(), show.CurDir());
-    QVERIFY(show.fullScreen());
-    QVERIFY(show.subDirs());
-    QVERIFY(show.randomOrder());
-    QCOMPARE(show.interval(), 30);
-    QCOMPARE(show.PicList().size(), 2);
-    QVERIFY(show.dirItems().contains(show.CurDir()));
-    QVERIFY(show.dirItems().contains("/media/usb"));
+    QCOMPARE(s.show.CurDir(), m_dir->filePath("Pics"));
+    QCOMPARE(view.dirText(), s.show.CurDir());
+    QVERIFY(view.fullScreen());
+    QVERIFY(s.show.subDirs());
+    QVERIFY(s.show.randomOrder());
+    QCOMPARE(s.show.interval(), 30);
+    QCOMPARE(s.show.PicList().size(), 2);
+    QVERIFY(view.dirItems().contains(s.show.CurDir()));
+    QVERIFY(view.dirItems().contains("/media/usb"));
 
-    // Both windows stand until the start-up timer leaves only the full-screen one.
-    QVERIFY(show.mainVisible());
-    QVERIFY(show.fullVisible());
-    show.mainWindowFirstShown();
-    QCOMPARE(show.timerInterval(), 30000);
-    show.Timer1Timer();
-    QVERIFY(!show.mainVisible());
-    QVERIFY(show.fullVisible());
-    QCOMPARE(show.fullPicture(), show.mainPicture());
-    QCOMPARE(show.fullPictureRect(), QRect(312, 234, 400, 300));
+    // Both views stand until start-up settles on the full-screen one.
+    QVERIFY(view.mainVisible());
+    QVERIFY(view.fullVisible());
+    view.firstShown();
+    QCOMPARE(s.show.timerInterval(), 30000);
+    view.settle();
+    QVERIFY(!view.mainVisible());
+    QVERIFY(view.fullVisible());
+    QCOMPARE(view.fullPicture(), view.mainPicture());
+    QCOMPARE(view.fullPictureRect(), QRect(312, 234, 400, 300));
 }
 
 void TestSlideshow::startUpWithoutSwitches()
 {
     touch(m_dir->filePath("a.jpg"));
-    Slideshow show(*m_pictures);
-    show.FormCreate({}, m_dir->path(), true, {"/"});
-    QCOMPARE(show.CurDir(), m_dir->path());
-    QVERIFY(show.Chinese());
-    QVERIFY(show.statusLine().startsWith(QStringLiteral("正在播放")));
-    show.Timer1Timer();
-    QVERIFY(show.mainVisible());
-    QVERIFY(!show.fullVisible());
-    // The directory box starts sorted, duplicates and all.
-    Slideshow rooted(*m_pictures);
-    rooted.FormCreate({}, "/", false, {"/"});
-    QCOMPARE(rooted.dirItems(), QStringList({"/", "/"}));
+    Shown s(*m_pictures);
+    s.presentation.start({}, m_dir->path(), true, {"/"});
+    QCOMPARE(s.show.CurDir(), m_dir->path());
+    QVERIFY(s.presentation.Chinese());
+    QVERIFY(s.presentation.statusLine().startsWith(QStringLiteral("正在播放")));
+    s.presentation.settle();
+    QVERIFY(s.presentation.mainVisible());
+    QVERIFY(!s.presentation.fullVisible());
 }
 
 void TestSlideshow::fullScreenSwitches()
 {
     touch(m_dir->filePath("a.jpg"));
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path());
-    show.Timer1Timer();
-    show.PlayPause();
+    Shown s(*m_pictures);
+    Presentation &view = s.presentation;
+    start(s, m_dir->path());
+    view.settle();
+    s.show.PlayPause();
 
-    show.setFullScreen(true);
-    QVERIFY(!show.mainVisible());
-    QVERIFY(show.fullVisible());
-    QCOMPARE(show.fullPicture(), show.mainPicture());
-    QVERIFY(show.fullCaption().startsWith("Paused @ "));
+    view.setFullScreen(true);
+    QVERIFY(!view.mainVisible());
+    QVERIFY(view.fullVisible());
+    QCOMPARE(view.fullPicture(), view.mainPicture());
+    QVERIFY(view.fullLine().startsWith("Paused @ "));
 
-    show.leaveFullScreen();
-    QVERIFY(!show.fullScreen());
-    QVERIFY(show.mainVisible());
-    QVERIFY(!show.fullVisible());
-    QVERIFY(!show.fullPicture());
+    view.leaveFullScreen();
+    QVERIFY(!view.fullScreen());
+    QVERIFY(view.mainVisible());
+    QVERIFY(!view.fullVisible());
+    QVERIFY(!view.fullPicture());
 
-    show.setFullScreen(true);
-    QVERIFY(show.fullScreen());
-    QVERIFY(show.fullVisible());
-    show.setFullScreen(false);
-    QVERIFY(!show.fullScreen());
-    QVERIFY(!show.fullPicture());
-    QVERIFY(show.mainVisible());
+    view.setFullScreen(true);
+    QVERIFY(view.fullScreen());
+    QVERIFY(view.fullVisible());
+    view.setFullScreen(false);
+    QVERIFY(!view.fullScreen());
+    QVERIFY(!view.fullPicture());
+    QVERIFY(view.mainVisible());
     // No switch reads the file again.
     QCOMPARE(m_loader.loaded.size(), 1);
 }
@@ -670,51 +715,51 @@ void TestSlideshow::rulesOfWhatIsOnScreen_data()
 {
     QTest::addColumn<bool>("fullScreen");
     QTest::addColumn<bool>("pause");
-    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("held");
     QTest::addColumn<bool>("subDirsSwitchable");
     QTest::addColumn<bool>("holdsScreenSaver");
     QTest::newRow("window, playing") << false << false << false << true << false;
     QTest::newRow("window, paused") << false << true << false << true << false;
     QTest::newRow("full screen, playing") << true << false << false << false << true;
     QTest::newRow("full screen, paused") << true << true << false << false << false;
-    QTest::newRow("full screen, a dialog open") << true << false << true << false << false;
+    QTest::newRow("full screen, held still") << true << false << true << false << false;
 }
 
-// What may happen depends on the window on screen: no subdirectory switch
+// What may happen depends on the view on screen: no subdirectory switch
 // (and so no rescan) from full screen, and the screen saver held off only
 // while a show plays there.
 void TestSlideshow::rulesOfWhatIsOnScreen()
 {
     QFETCH(bool, fullScreen);
     QFETCH(bool, pause);
-    QFETCH(bool, dialog);
+    QFETCH(bool, held);
     touch(m_dir->filePath("a.jpg"));
     touch(m_dir->filePath("sub/b.jpg"));
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path(), fullScreen ? QStringList{"/f"} : QStringList{});
-    show.Timer1Timer();
+    Shown s(*m_pictures);
+    start(s, m_dir->path(), fullScreen ? QStringList{"/f"} : QStringList{});
+    s.presentation.settle();
     if (pause)
-        show.PlayPause();
-    if (dialog)
-        show.pauseForDialog();
+        s.show.PlayPause();
+    if (held)
+        s.show.holdStill();
 
-    QTEST(show.subDirsSwitchable(), "subDirsSwitchable");
-    QTEST(show.holdsScreenSaver(), "holdsScreenSaver");
+    QTEST(s.presentation.subDirsSwitchable(), "subDirsSwitchable");
+    QTEST(s.presentation.holdsScreenSaver(), "holdsScreenSaver");
     QFETCH(bool, subDirsSwitchable);
-    show.setSubDirs(true);
-    QCOMPARE(show.subDirs(), subDirsSwitchable);
-    QCOMPARE(show.PicList().size(), subDirsSwitchable ? 2 : 1);
+    s.presentation.setSubDirs(true);
+    QCOMPARE(s.show.subDirs(), subDirsSwitchable);
+    QCOMPARE(s.show.PicList().size(), subDirsSwitchable ? 2 : 1);
 }
 
 void TestSlideshow::placementFollowsFrame()
 {
     touch(m_dir->filePath("a.jpg"));
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path());
-    QCOMPARE(show.mainPictureRect(), QRect(130, 65, 400, 300));
-    show.setMainFrameSize(QSize(200, 300));
+    Shown s(*m_pictures);
+    start(s, m_dir->path());
+    QCOMPARE(s.presentation.mainPictureRect(), QRect(130, 65, 400, 300));
+    s.presentation.setMainFrameSize(QSize(200, 300));
     // 4/3 held in double is a hair low, so the offset truncates to 74.
-    QCOMPARE(show.mainPictureRect(), QRect(0, 74, 200, 150));
+    QCOMPARE(s.presentation.mainPictureRect(), QRect(0, 74, 200, 150));
 }
 
 // While a picture shows, the one the next tick will show is asked for
@@ -724,30 +769,92 @@ void TestSlideshow::prefetchesWhatComesNext()
     for (char c = 'a'; c < 'a' + 6; ++c)
         touch(m_dir->filePath(QStringLiteral("%1.jpg").arg(c)));
 
-    Slideshow show(*m_pictures);
-    start(show, m_dir->path());
+    Shown s(*m_pictures);
+    start(s, m_dir->path());
     QCOMPARE(m_pictures->forgotten, 1);
     QCOMPARE(m_pictures->ahead, QStringList({m_dir->filePath("b.jpg")}));
-    show.TimerShowTimer();
+    s.show.TimerShowTimer();
     QCOMPARE(m_pictures->ahead.last(), m_dir->filePath("c.jpg"));
-    show.Previous();
+    s.show.Previous();
     QCOMPARE(m_pictures->ahead.last(), m_dir->filePath("b.jpg"));
 
-    // Random order: each tick shows the picture after the generator's next
-    // pick, the one asked for ahead.
+    // Random order: each tick shows the picture asked for ahead.
     ImmediatePictures pictures(m_loader.loader());
-    Slideshow random(pictures);
+    Shown random(pictures);
     start(random, m_dir->path(), {"/r"});
-    RandomSource picks;
     for (int i = 0; i < 12; ++i) {
-        const QString before = random.LastShown();
+        const QString before = random.show.LastShown();
         const QString expected = pictures.ahead.isEmpty() ? QString() : pictures.ahead.last();
-        random.TimerShowTimer();
-        QCOMPARE(random.CurrentIndex(), (picks.next() % 6 + 1) % 6);
-        // The same picture again is not asked for: it is on screen.
-        if (random.LastShown() != before)
-            QCOMPARE(random.LastShown(), expected);
+        random.show.TimerShowTimer();
+        // The same picture again is not asked for: it is shown already.
+        if (random.show.LastShown() != before)
+            QCOMPARE(random.show.LastShown(), expected);
     }
+}
+
+void TestSlideshow::directoryHistory_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("roots");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("seeded in order, duplicates kept")
+        << "/" << QStringList{"/media/usb", "/"} << QStringList{} << QStringList{"/", "/", "/media/usb"};
+    QTest::newRow("a directory taken merges the duplicates")
+        << "/" << QStringList{"/"} << QStringList{"/home"} << QStringList{"/", "/home"};
+    QTest::newRow("taken twice, listed once")
+        << "/" << QStringList{} << QStringList{"/pics", "/pics"} << QStringList{"/", "/pics"};
+    QTest::newRow("case ignored in the order, not in the names")
+        << "/b" << QStringList{"/"} << QStringList{"/Pics", "/pics", "/A"}
+        << QStringList{"/", "/A", "/b", "/Pics", "/pics"};
+}
+
+void TestSlideshow::directoryHistory()
+{
+    QFETCH(QString, start);
+    QFETCH(QStringList, roots);
+    QFETCH(QStringList, taken);
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    DirectoryHistory history(collator);
+    history.seed(start, roots);
+    for (const QString &directory : taken)
+        history.take(directory);
+    QTEST(history.entries(), "expected");
+}
+
+// A typed directory is taken only if it exists; an entry picked from the
+// history is scanned unchecked; either way the scan reads the text typed.
+void TestSlideshow::typedDirectories()
+{
+    touch(m_dir->filePath("a/x.jpg"));
+    touch(m_dir->filePath("b/y.jpg"));
+    Shown s(*m_pictures);
+    Presentation &view = s.presentation;
+    start(s, m_dir->filePath("a"));
+    QSignalSpy items(&view, &Presentation::dirItemsChanged);
+
+    view.setDirText(m_dir->filePath("nowhere"));
+    QVERIFY(!view.takeDirText());
+    QCOMPARE(view.dirText(), m_dir->filePath("a"));
+    QCOMPARE(items.size(), 0);
+
+    view.setDirText(m_dir->filePath("b"));
+    QVERIFY(view.takeDirText());
+    QCOMPARE(s.show.CurDir(), m_dir->filePath("b"));
+    QCOMPARE(s.show.PicList(), QStringList{m_dir->filePath("b/y.jpg")});
+    QVERIFY(view.dirItems().contains(m_dir->filePath("b")));
+    QCOMPARE(items.size(), 1);
+
+    view.pickDirectory(m_dir->filePath("gone"));
+    QCOMPARE(s.show.CurDir(), m_dir->filePath("gone"));
+    QVERIFY(!view.dirItems().contains(m_dir->filePath("gone")));
+
+    // Switching subdirectories scans what is typed, taken or not.
+    view.setDirText(m_dir->path());
+    view.setSubDirs(true);
+    QCOMPARE(s.show.CurDir(), m_dir->path());
+    QCOMPARE(s.show.PicList().size(), 2);
 }
 
 QTEST_MAIN(TestSlideshow)

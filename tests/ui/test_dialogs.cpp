@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "guideform.h"
 #include "immediatepictures.h"
+#include "presentation.h"
 #include "slideshow.h"
 #include "testhelpers.h"
 #include "windowsfonts.h"
@@ -36,11 +37,12 @@ struct Program
         return LoadResult{std::make_shared<FakePicture>(), {}};
     }};
     Slideshow show{pictures};
+    Presentation presentation{show, pictures};
     QWidget owner;
 
     Program(const QString &directory, bool chinese)
     {
-        show.FormCreate({"/d:" + directory}, "/", chinese, {"/"});
+        presentation.start({"/d:" + directory}, "/", chinese, {"/"});
         owner.setGeometry(100, 80, 661, 530);
         owner.show();
     }
@@ -52,7 +54,7 @@ enum class CloseWay { OkButton, Escape, CloseBox, Done, Destroyed };
 std::unique_ptr<PausingDialog> makeDialog(Kind kind, Program &p)
 {
     if (kind == Kind::About)
-        return std::make_unique<AboutBox>(p.show, &p.owner);
+        return std::make_unique<AboutBox>(p.show, p.presentation, &p.owner);
     return std::make_unique<GuideForm>(p.show, &p.owner);
 }
 
@@ -251,8 +253,8 @@ void TestDialogs::aboutTexts()
 
     // The dialog takes the language the show has when it opens.
     Program p(m_dir->path(), !chinese);
-    AboutBox about(p.show, &p.owner);
-    p.show.switchLanguage();
+    AboutBox about(p.show, p.presentation, &p.owner);
+    p.presentation.switchLanguage();
     about.open();
 
     QCOMPARE(about.windowTitle(), texts[0]);
@@ -271,7 +273,7 @@ void TestDialogs::aboutTexts()
 void TestDialogs::aboutWindow()
 {
     Program p(m_dir->path(), false);
-    AboutBox about(p.show, &p.owner);
+    AboutBox about(p.show, p.presentation, &p.owner);
     about.open();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
 
@@ -316,9 +318,9 @@ void TestDialogs::pauseWhileOpen()
     QCOMPARE(p.show.Playing(), playing);
     const int index = p.show.CurrentIndex();
     const int loads = p.loads;
-    const QString status = p.show.statusLine();
-    const Slideshow::PlayState shown = p.show.shownPlayState();
-    QSignalSpy playChanges(&p.show, &Slideshow::playControlsChanged);
+    const QString status = p.presentation.statusLine();
+    const Slideshow::PlayState shown = p.show.chosenPlayState();
+    QSignalSpy playChanges(&p.show, &Slideshow::stateChanged);
 
     std::unique_ptr<PausingDialog> dialog = makeDialog(kind, p);
     dialog->open();
@@ -330,8 +332,8 @@ void TestDialogs::pauseWhileOpen()
         p.show.TimerShowTimer();
     QCOMPARE(p.show.CurrentIndex(), index);
     QCOMPARE(p.loads, loads);
-    QCOMPARE(p.show.statusLine(), status);
-    QCOMPARE(p.show.shownPlayState(), shown);
+    QCOMPARE(p.presentation.statusLine(), status);
+    QCOMPARE(p.show.chosenPlayState(), shown);
 
     switch (way) {
     case CloseWay::OkButton:
@@ -372,7 +374,7 @@ void TestDialogs::pauseWhileOpen()
 void TestDialogs::linkColours()
 {
     Program p(m_dir->path(), false);
-    AboutBox about(p.show, &p.owner);
+    AboutBox about(p.show, p.presentation, &p.owner);
     about.open();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QLabel *comments = label(&about, "Comments");
@@ -419,7 +421,7 @@ void TestDialogs::linkClicks()
     QFETCH(QString, link);
     QFETCH(QStringList, opened);
     Program p(m_dir->path(), true);
-    AboutBox about(p.show, &p.owner);
+    AboutBox about(p.show, p.presentation, &p.owner);
     QStringList urls;
     about.setUrlOpener([&](const QUrl &url) {
         urls << url.toString();
@@ -468,9 +470,9 @@ void TestDialogs::menuCommands()
         seen->close();
     });
     if (kind == Kind::About)
-        About1Click(p.show, &p.owner);
+        openAbout(p.show, p.presentation, &p.owner);
     else
-        GuideClick(p.show, &p.owner);
+        openGuide(p.show, &p.owner);
 
     QCOMPARE(seenName, kind == Kind::About ? QStringLiteral("TAboutBox") : QStringLiteral("TGuideForm"));
     QVERIFY(owned);

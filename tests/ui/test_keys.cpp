@@ -73,7 +73,7 @@ void TestKeys::escapeClosingAWindowStaysThere()
     std::unique_ptr<QWidget> window;
     switch (closer) {
     case Closer::About:
-        window = std::make_unique<AboutBox>(p.show, &p.main);
+        window = std::make_unique<AboutBox>(p.show, p.presentation, &p.main);
         break;
     case Closer::Guide:
         window = std::make_unique<GuideForm>(p.show, &p.main);
@@ -106,7 +106,7 @@ void TestKeys::escapeClosingAWindowStaysThere()
     }
     sendKey(&p.full, QEvent::KeyRelease, Qt::Key_Escape, 1100);
 
-    QTEST(p.show.fullScreen(), "fullScreenAfter");
+    QTEST(p.presentation.fullScreen(), "fullScreenAfter");
     QTEST(p.full.isVisible(), "fullScreenAfter");
 }
 

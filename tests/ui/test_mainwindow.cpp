@@ -89,7 +89,7 @@ void TestMainWindow::buttonsReachTheShow()
     QTest::mouseClick(p.main.button(Command::FullScreen), Qt::LeftButton);
     QVERIFY(p.full.isVisible());
     QVERIFY(!p.main.isVisible());
-    p.main.FormKeyUp(Qt::Key_Escape);
+    QTest::keyClick(&p.full, Qt::Key_Escape);
     QVERIFY(!p.full.isVisible());
     QVERIFY(p.main.isVisible());
     QVERIFY(!p.main.button(Command::FullScreen)->isChecked());
@@ -120,7 +120,7 @@ void TestMainWindow::intervalArrows()
     QCOMPARE(p.show.interval(), 120);
     QCOMPARE(p.show.timerInterval(), 120000);
 
-    p.main.FormKeyUp(Qt::Key_Down);
+    QTest::keyClick(p.panel(), Qt::Key_Down);
     QCOMPARE(p.main.intervalBox()->value(), 119);
     QCOMPARE(p.full.darkCaption()->text(), QStringLiteral("Setting interval to 119 second(s)"));
 }
@@ -145,7 +145,7 @@ void TestMainWindow::resizeRefits()
 {
     Program p({"/d:" + m_dir->path()});
     p.main.resize(900, 700);
-    QTRY_COMPARE(p.show.mainPictureRect(),
+    QTRY_COMPARE(p.presentation.mainPictureRect(),
                  placePicture(QSize(400, 300), p.main.picturePanel()->size()));
     p.main.resize(300, 250);
     QTRY_VERIFY(p.main.picturePanel()->picturePlace().width() < 400);
@@ -173,9 +173,9 @@ void TestMainWindow::steadyPanel()
     };
     for (qsizetype i = 0; i < p.show.PicList().size(); ++i) {
         p.show.Next();
-        holds(qPrintable(p.show.statusLine()));
+        holds(qPrintable(p.presentation.statusLine()));
     }
-    p.show.switchLanguage();
+    p.presentation.switchLanguage();
     holds("Chinese interface");
     p.show.Next();
     holds("Chinese interface, next picture");
@@ -209,14 +209,12 @@ void TestMainWindow::longFirstScan()
         QTRY_VERIFY(windows.mainWindow.isVisible() != fullScreen && windows.fullWindow.isVisible() == fullScreen);
     };
 
-    ImmediatePictures quickPictures(fakeLoad);
-    Slideshow quickShow(quickPictures);
-    ProgramWindows quick(quickShow);
-    startedWindows(quick);
+    Program quick;
+    startedWindows(quick.windows);
 
-    ImmediatePictures pictures(fakeLoad);
-    Slideshow show(pictures);
-    ProgramWindows windows(show);
+    Program slow;
+    Slideshow &show = slow.show;
+    ProgramWindows &windows = slow.windows;
     QWidget *startWindow = fullScreen ? static_cast<QWidget *>(&windows.fullWindow) : &windows.mainWindow;
     QWidget *otherWindow = fullScreen ? static_cast<QWidget *>(&windows.mainWindow) : &windows.fullWindow;
     QStringList progress; // what the start window showed while the scan ran
@@ -235,17 +233,17 @@ void TestMainWindow::longFirstScan()
     if (shownDuringScan)
         QVERIFY2(progress.last().startsWith("Reading "), qPrintable(progress.last()));
 
-    QCOMPARE(show.PicList(), quickShow.PicList());
-    QCOMPARE(show.CurrentIndex(), quickShow.CurrentIndex());
-    QCOMPARE(show.LastShown(), quickShow.LastShown());
-    QCOMPARE(show.Playing(), quickShow.Playing());
-    QCOMPARE(show.statusLine(), quickShow.statusLine());
-    QCOMPARE(show.fullCaption(), quickShow.fullCaption());
-    QCOMPARE(show.timerActive(), quickShow.timerActive());
-    QCOMPARE(show.timerInterval(), quickShow.timerInterval());
-    QCOMPARE(show.mainPictureRect(), quickShow.mainPictureRect());
-    QCOMPARE(show.fullPictureRect(), quickShow.fullPictureRect());
-    QCOMPARE(windows.mainWindow.statusLabel()->text(), quick.mainWindow.statusLabel()->text());
+    QCOMPARE(show.PicList(), quick.show.PicList());
+    QCOMPARE(show.CurrentIndex(), quick.show.CurrentIndex());
+    QCOMPARE(show.LastShown(), quick.show.LastShown());
+    QCOMPARE(show.Playing(), quick.show.Playing());
+    QCOMPARE(slow.presentation.statusLine(), quick.presentation.statusLine());
+    QCOMPARE(slow.presentation.fullLine(), quick.presentation.fullLine());
+    QCOMPARE(show.timerActive(), quick.show.timerActive());
+    QCOMPARE(show.timerInterval(), quick.show.timerInterval());
+    QCOMPARE(slow.presentation.mainPictureRect(), quick.presentation.mainPictureRect());
+    QCOMPARE(slow.presentation.fullPictureRect(), quick.presentation.fullPictureRect());
+    QCOMPARE(windows.mainWindow.statusLabel()->text(), quick.main.statusLabel()->text());
 }
 
 // A scan runs on the window's thread, but the windows answer Bye, their
@@ -255,14 +253,17 @@ void TestMainWindow::inputDuringAScan()
 {
     for (int i = 0; i < 12; ++i)
         touch(m_dir->filePath(QStringLiteral("sub%1/p.jpg").arg(i)));
-    ImmediatePictures pictures(fakeLoad);
-    Slideshow show(pictures);
-    ProgramWindows windows(show);
+    Program p;
+    Slideshow &show = p.show;
+    ProgramWindows &windows = p.windows;
     windows.fullWindow.setGeometry(0, 0, 1024, 768);
     QStringList ended; // what the program's end saw
     windows.setProgramEnd([&] { ended << (show.scanning() ? "during the scan" : "after it"); });
     bool acted = false;
+    bool busy = true; // the cursor at every directory of the scan
     show.setListingHook([&](const QString &) {
+        busy = busy && QGuiApplication::overrideCursor()
+               && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
         QThread::msleep(60);
         if (acted || !windows.fullWindow.isVisible())
             return;
@@ -270,7 +271,7 @@ void TestMainWindow::inputDuringAScan()
         QTest::keyClick(&windows.fullWindow, Qt::Key_Up);
         QTest::mouseClick(windows.mainWindow.button(Command::SubDir), Qt::LeftButton);
         QTest::keyClick(&windows.fullWindow, Qt::Key_Escape);
-        QVERIFY(!show.fullScreen());
+        QVERIFY(!p.presentation.fullScreen());
         QVERIFY(windows.mainWindow.isVisible());
         QTest::mouseClick(windows.mainWindow.button(Command::Bye), Qt::LeftButton);
     });
@@ -281,8 +282,11 @@ void TestMainWindow::inputDuringAScan()
     QVERIFY(show.subDirs());
     // The scan ends as it would have, in the window Escape left on screen.
     QCOMPARE(show.PicList().size(), 15);
-    QVERIFY(show.mainPicture());
-    QVERIFY(!show.fullVisible());
+    QVERIFY(p.presentation.mainPicture());
+    QVERIFY(!p.presentation.fullVisible());
+    // The cursor was busy while the scan ran, and only then.
+    QVERIFY(busy);
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void TestMainWindow::directoryBoxEnter()
@@ -305,7 +309,7 @@ void TestMainWindow::directoryBoxEnter()
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     QCOMPARE(p.show.CurDir(), other.path());
     QCOMPARE(p.show.PicList(), QStringList{other.filePath("x.jpg")});
-    QVERIFY(p.show.dirItems().contains(other.path()));
+    QVERIFY(p.presentation.dirItems().contains(other.path()));
     QCOMPARE(box->findText(other.path()) >= 0, true);
 
     // Picking an entry rescans it at once.
@@ -398,7 +402,7 @@ void TestMainWindow::folderDialog()
         QCOMPARE(p.main.directoryBox()->currentText(), other.path());
     } else {
         QCOMPARE(p.show.Playing(), playing);
-        QCOMPARE(p.show.shownPlayState(), playing ? Slideshow::PlayState::Playing : Slideshow::PlayState::Paused);
+        QCOMPARE(p.show.chosenPlayState(), playing ? Slideshow::PlayState::Playing : Slideshow::PlayState::Paused);
         QCOMPARE(p.show.CurDir(), m_dir->path());
     }
 }
@@ -409,7 +413,7 @@ void TestMainWindow::languageReachesWidgets()
     QCOMPARE(p.main.windowTitle(), QStringLiteral("Vistrel"));
     QCOMPARE(p.main.button(Command::Next)->toolTip(), QStringLiteral("Play the next picture (right arrow)"));
     const QImage englishFace = p.main.button(Command::Next)->icon().pixmap(80, 30).toImage();
-    p.show.switchLanguage();
+    p.presentation.switchLanguage();
     QCOMPARE(p.main.windowTitle(), QStringLiteral("维斯卓(Vistrel)"));
     QCOMPARE(p.main.button(Command::Next)->toolTip(), QStringLiteral("播下一张图片（右箭头）"));
     QCOMPARE(p.main.button(Command::Play)->toolTip(), QString());
@@ -436,22 +440,20 @@ void TestMainWindow::qtTextsFollowLanguage()
 
     // Every switch, both ways, from the menu's Ctrl+I.
     for (int round = 0; round < 2; ++round) {
-        p.show.switchLanguage();
+        p.presentation.switchLanguage();
         const QStringList chinese = qtTexts();
         for (int i = 0; i < english.size(); ++i) {
             QVERIFY2(chinese[i] != english[i], qPrintable(chinese[i]));
             QVERIFY2(std::any_of(chinese[i].cbegin(), chinese[i].cend(), [](QChar c) { return c.unicode() >= 0x4e00; }),
                      qPrintable(chinese[i]));
         }
-        p.show.switchLanguage();
+        p.presentation.switchLanguage();
         QCOMPARE(qtTexts(), english);
     }
 
     // Started in Chinese: from the first window on.
-    ImmediatePictures pictures(fakeLoad);
-    Slideshow show(pictures);
-    ProgramWindows windows(show);
-    show.FormCreate({"/d:" + m_dir->path()}, "/", true, {"/"});
+    Program chinese;
+    chinese.presentation.start({"/d:" + m_dir->path()}, "/", true, {"/"});
     QVERIFY(qtTexts() != english);
 }
 
@@ -466,8 +468,8 @@ void TestMainWindow::fullScreenCaptions()
     p.full.resize(1024, 768);
     QTRY_COMPARE(p.full.darkCaption()->geometry(), QRect(20, 708, 1004, 20));
     QCOMPARE(p.full.brightCaption()->geometry(), QRect(21, 709, 1004, 20));
-    QCOMPARE(p.full.darkCaption()->text(), p.show.statusLine());
-    QCOMPARE(p.full.brightCaption()->text(), p.show.statusLine());
+    QCOMPARE(p.full.darkCaption()->text(), p.presentation.statusLine());
+    QCOMPARE(p.full.brightCaption()->text(), p.presentation.statusLine());
     QCOMPARE(p.full.picturePanel()->picturePlace(), QRect(312, 234, 400, 300));
 }
 
@@ -477,7 +479,7 @@ void TestMainWindow::fullScreenCloseLeavesMode()
     p.show.PlayPause();
     QVERIFY(p.full.isVisible());
     p.full.close();
-    QVERIFY(!p.show.fullScreen());
+    QVERIFY(!p.presentation.fullScreen());
     QVERIFY(p.main.isVisible());
     QVERIFY(!p.full.isVisible());
 }

@@ -210,7 +210,7 @@ void TestPopupMenu::arrowKeys()
     // Escape in window mode does nothing.
     QTest::keyClick(p.panel(), Qt::Key_Escape);
     QVERIFY(p.main.isVisible());
-    QVERIFY(!p.show.fullScreen());
+    QVERIFY(!p.presentation.fullScreen());
 }
 
 void TestPopupMenu::fullScreenKeys()
@@ -240,7 +240,7 @@ void TestPopupMenu::menuFollowsLanguage()
     Program p({"/d:" + m_dir->filePath("pics")});
     QKeyEvent ctrlI(QEvent::KeyPress, Qt::Key_I, Qt::ControlModifier);
     QVERIFY(p.menu.handleShortcut(ctrlI));
-    QVERIFY(p.show.Chinese());
+    QVERIFY(p.presentation.Chinese());
     QCOMPARE(p.action(Command::Interface)->text(), QStringLiteral("英文界面"));
     QCOMPARE(p.action(Command::Play)->text(), QStringLiteral("正在播放"));
     QCOMPARE(p.action(Command::Next)->text(), QStringLiteral("播下一张"));

@@ -1,13 +1,14 @@
 #pragma once
 
-// The program's windows around one slideshow of stand-in pictures, wired
-// as the program wires them, for the widget tests.
+// The program's windows around one show of stand-in pictures and its
+// presentation, wired as the program wires them, for the widget tests.
 
 #include "commandbutton.h"
 #include "fullwindow.h"
 #include "immediatepictures.h"
 #include "mainwindow.h"
 #include "picturepanel.h"
+#include "presentation.h"
 #include "programwindows.h"
 #include "slideshow.h"
 #include "testhelpers.h"
@@ -26,17 +27,20 @@ struct Program
 {
     ImmediatePictures pictures{fakeLoad};
     Slideshow show{pictures};
-    ProgramWindows windows{show};
+    Presentation presentation{show, pictures};
+    ProgramWindows windows{show, presentation};
     MainWindow &main = windows.mainWindow;
     FullWindow &full = windows.fullWindow;
     PopupMenu &menu = windows.menu;
 
+    // Made, not started.
+    Program() = default;
     // Started as the program starts, on a 1024 x 768 screen.
     explicit Program(const QStringList &arguments)
     {
         full.setGeometry(0, 0, 1024, 768);
-        show.FormCreate(arguments, "/", false, {"/"});
-        show.Timer1Timer();
+        presentation.start(arguments, "/", false, {"/"});
+        presentation.settle();
     }
     QWidget *panel() const { return main.picturePanel(); }
     QAction *action(Command command) const { return windows.commands.action(command); }

@@ -42,6 +42,10 @@ public:
     virtual qint64 *bitmapPixelBudget() = 0;
     virtual qint64 *pointBudget() = 0;
 
+    // A metafile that an EMF+ image holds, played onto canvas within this
+    // play's budget.
+    virtual void playEmbedded(const MetafileDocument &document, GdiCanvas &canvas) = 0;
+
 protected:
     ~EmfPlusHost() = default;
 };

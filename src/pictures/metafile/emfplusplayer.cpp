@@ -6,7 +6,6 @@
 #include "emfplusdata.h"
 #include "metafilelimits.h"
 #include "qpaintercanvas.h"
-#include "metafileplayer.h"
 
 #include <cmath>
 
@@ -276,8 +275,7 @@ QImage EmfPlusPlayer::imagePixels(const EmfPlusImage &image, const QSizeF &devic
         rendered.fill(Qt::white);
         QPainter painter(&rendered);
         QPainterCanvas canvas(painter, image.metafile->frame, QRectF(QPointF(0, 0), QSizeF(pixels)));
-        MetafilePlayer player(*image.metafile, canvas, m_host.budget());
-        player.play();
+        m_host.playEmbedded(*image.metafile, canvas);
         image.rendered = rendered;
     }
     return image.rendered;

@@ -199,6 +199,12 @@ void MetafilePlayer::applyQuality(bool antialias, bool smoothImages)
     }
 }
 
+void MetafilePlayer::playEmbedded(const MetafileDocument &document, GdiCanvas &canvas)
+{
+    MetafilePlayer player(document, canvas, m_budget);
+    player.play();
+}
+
 bool MetafilePlayer::takePoints(qint64 count)
 {
     if (count > MaxPointsPerRecord) {

@@ -120,6 +120,7 @@ public:
     // Counts points against the per-play cap; false (the record is skipped)
     // past it or past the per-record cap.
     bool takePoints(qint64 count) override;
+    void playEmbedded(const MetafileDocument &document, GdiCanvas &canvas) override;
     // The colour a COLORREF names, palette indices resolved.
     QColor colour(quint32 colorRef) const;
     void selectPalette(quint32 index);

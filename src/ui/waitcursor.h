@@ -1,8 +1,7 @@
 #pragma once
 
 // Shows the busy cursor for its lifetime, balanced on every path out of a
-// scope, also when a scan fails. Does nothing without a GUI application
-// (engine tests run on a core application).
+// scope.
 class WaitCursor
 {
 public:
@@ -10,7 +9,4 @@ public:
     ~WaitCursor();
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-    bool m_active = false;
 };
