@@ -47,8 +47,9 @@ bool endsWithPictureExtension(const Char *name, size_t length)
 
 // The scan's two tables below hold one entry per folder and are reached on
 // every folder: open addressing with linear probing over a power-of-two
-// number of slots, grown at half full. Over a whole scan of 100,000 files
-// std::unordered_set and QHash measured 2 to 3 % slower.
+// number of slots, grown at half full. In their place std::unordered_set
+// and QHash made a rescan of 100,000 files in 5,000 folders 10 % slower
+// (bench_scan: 76 against 69 ms, the bare walk 45 ms).
 template<typename Slot>
 class ProbedSlots
 {

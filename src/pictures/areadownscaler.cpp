@@ -20,17 +20,17 @@ constexpr int AlphaChannels = 7;
 
 } // namespace
 
-AreaDownscaler::AreaDownscaler(QSize source, QSize target, bool alpha, bool bottomUp)
+AreaDownscaler::AreaDownscaler(QSize source, QSize target, RowLayout layout)
     : m_source(source),
       m_target(target.boundedTo(source).expandedTo(QSize(1, 1))),
-      m_alpha(alpha),
-      m_bottomUp(bottomUp),
-      m_channels(alpha ? AlphaChannels : OpaqueChannels),
+      m_alpha(layout.alpha),
+      m_bottomUp(layout.bottomUp),
+      m_channels(layout.alpha ? AlphaChannels : OpaqueChannels),
       m_fullWeight(quint32(m_target.width()))
 {
     if (source.isEmpty())
         return;
-    m_image = QImage(m_target, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    m_image = QImage(m_target, layout.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (m_image.isNull())
         return;
     m_image.fill(0);

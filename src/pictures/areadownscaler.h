@@ -6,6 +6,17 @@
 
 #include <vector>
 
+// What a picture's rows carry, and the order they come in.
+struct RowLayout
+{
+    // The rows carry straight (not premultiplied) alpha. The picture made
+    // of them is then premultiplied, or opaque if no pixel had any alpha at
+    // all (many bitmaps declare an alpha channel and leave it empty).
+    bool alpha = false;
+    // The first row is the bottom one.
+    bool bottomUp = false;
+};
+
 // Shrinks a picture that arrives row by row, without ever holding it whole:
 // each pixel of the result is the average of the source pixels it covers,
 // weighted by how much of each it covers (the area-averaging filter that
@@ -16,12 +27,8 @@ class AreaDownscaler
 public:
     // source: the size of the picture the rows make up; target: the size
     // wanted, no larger than source along either axis (a larger side is
-    // kept at the source's). alpha: the rows carry straight (not
-    // premultiplied) alpha; the result is then premultiplied, or opaque if
-    // no source pixel had any alpha at all (many bitmaps declare an alpha
-    // channel and leave it empty). bottomUp: the first row added is the
-    // bottom one.
-    AreaDownscaler(QSize source, QSize target, bool alpha, bool bottomUp);
+    // kept at the source's).
+    AreaDownscaler(QSize source, QSize target, RowLayout layout);
 
     // Whether the result could be allocated.
     bool ok() const { return !m_image.isNull(); }

@@ -176,7 +176,7 @@ DecodeResult decodeRows(const DibFormat &format, ByteSource &bits, QSize target,
     if (cancel.cancelled())
         return DecodeResult::failure(QStringLiteral("cancelled"));
     const QSize size(format.width, format.height);
-    PictureRows rows(size, format.width, target, format.masks[3] != 0, !format.topDown);
+    PictureRows rows(size, format.width, target, {.alpha = format.masks[3] != 0, .bottomUp = !format.topDown});
     if (!rows.ok())
         return DecodeResult::failure(QStringLiteral("not enough memory for the picture"));
     const QString error = rle ? expandDibRle(format, bits, rows, cancel) : unpackRows(format, bits, rows, cancel);

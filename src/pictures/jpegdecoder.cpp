@@ -614,7 +614,7 @@ JpegDecoded decode(ByteSource &input, QSize cover, const CancelFlag &cancel)
     // The rows are written four bytes a pixel, output_width of them.
     if (s.cinfo.output_width != width || s.cinfo.output_height != height || s.cinfo.output_components != 4)
         return JpegDecoded::failure(QStringLiteral("the decoder's output is not the one asked for"));
-    PictureRows rows(exact, int(width), target, false, false);
+    PictureRows rows(exact, int(width), target, RowLayout{});
     if (!rows.ok())
         return JpegDecoded::failure(QStringLiteral("not enough memory for the picture"));
     if (!readRows(s, &rows, exact.height()))

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
-PictureRows::PictureRows(QSize source, int rowCapacity, QSize target, bool alpha, bool bottomUp)
-    : m_source(source), m_alpha(alpha), m_bottomUp(bottomUp)
+PictureRows::PictureRows(QSize source, int rowCapacity, QSize target, RowLayout layout)
+    : m_source(source), m_alpha(layout.alpha), m_bottomUp(layout.bottomUp)
 {
     if (source.isEmpty())
         return;
     rowCapacity = std::max(rowCapacity, source.width());
     target = target.boundedTo(source);
     if (target != source) {
-        m_downscaler.emplace(source, target, alpha, bottomUp);
+        m_downscaler.emplace(source, target, layout);
         if (m_downscaler->ok())
             m_scratch.resize(size_t(rowCapacity));
         return;
     }
-    m_image = QImage(rowCapacity, source.height(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    m_image = QImage(rowCapacity, source.height(), layout.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (!m_image.isNull()) {
         m_image.fill(0);
         m_scratch.resize(size_t(rowCapacity));

@@ -17,10 +17,8 @@ class PictureRows
 public:
     // source: the picture's size. rowCapacity: how many pixels the decoder
     // writes into a row (at least the width; more when it pads). target: the
-    // size to keep, no larger than source. alpha: the rows carry straight
-    // alpha; the picture is then premultiplied, or opaque if no pixel had
-    // any alpha. bottomUp: the first row written is the bottom one.
-    PictureRows(QSize source, int rowCapacity, QSize target, bool alpha, bool bottomUp);
+    // size to keep, no larger than source.
+    PictureRows(QSize source, int rowCapacity, QSize target, RowLayout layout);
 
     // Whether the memory for the picture could be had.
     bool ok() const;

@@ -34,7 +34,7 @@ QImage noise(QSize size, bool alpha, quint32 seed)
 
 QImage shrunk(const QImage &source, QSize target, bool bottomUp = false)
 {
-    AreaDownscaler downscaler(source.size(), target, source.hasAlphaChannel(), bottomUp);
+    AreaDownscaler downscaler(source.size(), target, {.alpha = source.hasAlphaChannel(), .bottomUp = bottomUp});
     for (int i = 0; i < source.height(); ++i) {
         const int y = bottomUp ? source.height() - 1 - i : i;
         downscaler.addRow(reinterpret_cast<const QRgb *>(source.constScanLine(y)));
@@ -131,7 +131,7 @@ void TestShrinking::downscaleRowOrderAndRepeats()
 
     // Rows given once with a count are the rows given one by one.
     QImage striped(50, 40, QImage::Format_RGB32);
-    AreaDownscaler counted(striped.size(), QSize(15, 11), false, false);
+    AreaDownscaler counted(striped.size(), QSize(15, 11), RowLayout{});
     QRandomGenerator random(3);
     for (int y = 0; y < striped.height();) {
         const int run = 1 + int(random.bounded(9));
