@@ -271,7 +271,7 @@ int runChild(int argc, char **argv)
     const QString dir = app.arguments().value(3);
     const qint64 started = monotonicNs();
     PictureSupply pictures(Screen, 1.0);
-    Slideshow show(pictures);
+    Slideshow show(pictures, 1);
     Presentation presentation(show, pictures);
     ProgramWindows windows(show, presentation);
     windows.setProgramEnd([] {

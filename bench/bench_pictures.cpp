@@ -292,7 +292,7 @@ void waitForPicture(const Slideshow &show)
 Ticks measureTicks(const QString &folder, int count, bool prefetch)
 {
     Supply supply(prefetch);
-    Slideshow show(supply);
+    Slideshow show(supply, 1);
     Presentation presentation(show, supply);
     presentation.setMainFrameSize(Screen);
     presentation.start({QStringLiteral("/d:") + folder}, folder, false, {});

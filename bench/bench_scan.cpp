@@ -227,7 +227,7 @@ int main(int argc, char **argv)
         // The program's show and windows, started on the tree as
         // "/s /d:ROOT" starts them.
         PictureSupply pictures(QSize(1920, 1080), 1.0);
-        Slideshow show(pictures);
+        Slideshow show(pictures, 1);
         Presentation presentation(show, pictures);
         ProgramWindows windows(show, presentation);
         windows.start({QStringLiteral("/s"), QStringLiteral("/i:60"), QStringLiteral("/d:") + root}, root, false,

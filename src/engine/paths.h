@@ -11,3 +11,8 @@ QString joinPath(const QString &directory, const QString &name);
 
 // Whether path names a directory (or a link to one) that exists.
 bool isDirectory(const QString &path);
+
+// A typed path with its leading "~" expanded as a shell does: "~" and
+// "~/..." to the home directory ($HOME), "~name" and "~name/..." to that
+// user's. Any other path, and "~name" of no known user, is returned as is.
+QString expandHome(const QString &typed);

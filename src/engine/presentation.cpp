@@ -305,6 +305,9 @@ void Presentation::historyUpdate()
 
 bool Presentation::takeDirText()
 {
+    // Typed, "~" names a home directory as in a shell; the box and the
+    // history hold the path it stands for.
+    setDirText(expandHome(m_dirText));
     if (isDirectory(m_dirText)) {
         historyUpdate();
         return true;

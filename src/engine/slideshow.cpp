@@ -22,8 +22,8 @@ int indexAfter(int index, int entries, std::optional<std::int32_t> pick = std::n
 
 } // namespace
 
-Slideshow::Slideshow(PictureSource &pictures, QObject *parent)
-    : QObject(parent), m_pictures(pictures), m_collator(QLocale())
+Slideshow::Slideshow(PictureSource &pictures, std::uint32_t randomSeed, QObject *parent)
+    : QObject(parent), m_pictures(pictures), m_collator(QLocale()), m_random(randomSeed)
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     updateTimerPeriod();
@@ -62,6 +62,13 @@ void Slideshow::Rescan(const QString &directory)
 
 ScanResult Slideshow::scan()
 {
+    // While the scan runs there is nothing to play: no tick advances, the
+    // play controls are disabled, and the Play button shows the state a
+    // scan that finds pictures ends in.
+    disableTimer();
+    m_playControlsEnabled = false;
+    m_chosenPlayState = PlayState::Playing;
+    emit stateChanged();
     m_scanning = true;
     emit scanningChanged(true);
     // Also when the scan throws: whoever shows it busy is told it ended.

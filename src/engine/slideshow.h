@@ -33,7 +33,8 @@ class Slideshow : public QObject
 public:
     enum class PlayState { Playing, Paused };
 
-    explicit Slideshow(PictureSource &pictures, QObject *parent = nullptr);
+    // The random order's picks start from randomSeed (see RandomSource).
+    Slideshow(PictureSource &pictures, std::uint32_t randomSeed, QObject *parent = nullptr);
     ~Slideshow() override;
 
     // --- Playlist ---------------------------------------------------------

@@ -77,6 +77,7 @@ constexpr std::array<Row, static_cast<size_t>(TextId::Count)> rows{{
     {TextId::AboutMailPrompt, "If you like this program or have comments plese email", "电子邮件:"},
     {TextId::AboutWebLabel, "WWW:", "互联网址:"},
     {TextId::AboutWebAddress, "Not available. Please email", "暂时没有"},
+    {TextId::AboutOk, "OK", "确定"},
 }};
 
 const Row &row(TextId id)

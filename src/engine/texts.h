@@ -58,6 +58,7 @@ enum class TextId {
     AboutMailPrompt,
     AboutWebLabel,
     AboutWebAddress,
+    AboutOk,
     Count
 };
 

@@ -116,11 +116,11 @@ AboutBox::AboutBox(Slideshow &show, const Presentation &presentation, QWidget *o
 
     createPanel();
 
-    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setObjectName(QStringLiteral("OKButton"));
-    okButton->setGeometry(137, 222, 92, 30);
-    okButton->setDefault(true);
-    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    m_okButton = new QPushButton(this);
+    m_okButton->setObjectName(QStringLiteral("OKButton"));
+    m_okButton->setGeometry(137, 222, 92, 30);
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     retranslate(m_presentation.Chinese());
 }
@@ -170,6 +170,7 @@ QLabel *AboutBox::label(const char *name) const
 void AboutBox::retranslate(bool chinese)
 {
     setWindowTitle(text(TextId::AboutTitle, chinese));
+    m_okButton->setText(text(TextId::AboutOk, chinese));
     for (const AboutText &row : AboutTexts)
         label(row.label)->setText(text(row.text, chinese));
     label("Version")->setText(text(TextId::AboutVersion, chinese).arg(QStringLiteral(VISTREL_VERSION)));

@@ -7,6 +7,7 @@
 class Presentation;
 class QFrame;
 class QLabel;
+class QPushButton;
 class QUrl;
 
 // The address the About dialog offers for comments. A neutral project
@@ -48,6 +49,7 @@ private:
     const Presentation &m_presentation;
     UrlOpener m_openUrl;
     QFrame *m_panel = nullptr;
+    QPushButton *m_okButton = nullptr;
     QLabel *m_email = nullptr;
     QLabel *m_comments = nullptr;
     QLabel *m_www = nullptr;

@@ -1,5 +1,6 @@
 #include "fullwindow.h"
 
+#include "baselinelabel.h"
 #include "picturepanel.h"
 #include "placement.h"
 #include "presentation.h"
@@ -13,7 +14,7 @@ namespace {
 
 QLabel *makeCaption(const char *name, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new BaselineLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(18);

@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
     for (const QScreen *screen : QGuiApplication::screens())
         largestScreen = largestScreen.expandedTo(screen->size() * screen->devicePixelRatio());
     PictureSupply pictures(largestScreen, app.devicePixelRatio());
-    Slideshow show(pictures);
+    Slideshow show(pictures, RandomSource::clockSeed());
     Presentation presentation(show, pictures);
     ProgramWindows windows(show, presentation);
     windows.setProgramEnd([] { endProgramNow(0); });

@@ -1,8 +1,10 @@
 #include "mainwindow.h"
 
+#include "baselinelabel.h"
 #include "buttonfaces.h"
 #include "commandbutton.h"
 #include "directoryedit.h"
+#include "folderdialog.h"
 #include "intervalbox.h"
 #include "picturepanel.h"
 #include "presentation.h"
@@ -12,7 +14,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -23,16 +24,13 @@ namespace {
 
 constexpr QSize ButtonSize(87, 36);
 
-QString defaultChooseFolder(QWidget *parent, const QString &title, const QString &start)
-{
-    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
-}
-
 } // namespace
 
 MainWindow::MainWindow(Slideshow &show, Presentation &presentation, Commands &commands, QWidget *parent)
     : QMainWindow(parent), m_show(show), m_presentation(presentation), m_commands(commands),
-      m_chooseFolder(defaultChooseFolder)
+      m_chooseFolder([this](QWidget *owner, const QString &title, const QString &start) {
+          return chooseFolderInDialog(owner, title, start, m_presentation.Chinese());
+      })
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowIcon(programIcon());
@@ -42,14 +40,12 @@ MainWindow::MainWindow(Slideshow &show, Presentation &presentation, Commands &co
 
     createToolBars();
     createPanel();
-    m_status = new QLabel(this);
+    auto *status = new BaselineLabel(this);
+    m_status = status;
     m_status->setObjectName(QStringLiteral("StatusLine"));
-    // One height whatever the text: Chinese characters come from a taller
-    // fallback font, and a status bar that grew with them would shrink the
-    // panel and make the picture jump.
-    m_status->setText(QStringLiteral("Vistrel 维斯卓"));
-    m_status->setFixedHeight(m_status->sizeHint().height());
-    m_status->clear();
+    // One height whatever the text: a status bar that grew with a taller
+    // fallback font would shrink the panel and make the picture jump.
+    m_status->setFixedHeight(status->lineHeight());
     statusBar()->addWidget(m_status, 1);
     statusBar()->setSizeGripEnabled(true);
 
@@ -203,9 +199,13 @@ void MainWindow::updateStatusLine(const QString &text)
 void MainWindow::takeTypedDirectory()
 {
     m_presentation.setDirText(m_cbDir->currentText());
-    m_presentation.takeDirText();
+    const bool taken = m_presentation.takeDirText();
     m_cbDir->setEditText(m_presentation.dirText());
     m_dirEdit->selectAll();
+    // A folder taken, the keys go back to the show; a text refused stays
+    // in the box to be typed again.
+    if (taken)
+        m_panel->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::takePickedDirectory(int index)

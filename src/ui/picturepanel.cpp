@@ -61,9 +61,7 @@ void PicturePanel::paintEvent(QPaintEvent *)
 
 void PicturePanel::mousePressEvent(QMouseEvent *event)
 {
-    // Clicking the picture itself does not count as a click on the panel.
-    const bool onPicture = m_picture && m_place.contains(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && !onPicture)
+    if (event->button() == Qt::LeftButton)
         emit panelClicked();
     QWidget::mousePressEvent(event);
 }

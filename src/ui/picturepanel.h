@@ -22,7 +22,7 @@ public:
     QRect picturePlace() const { return m_place; }
 
 signals:
-    // A left click on the panel outside the picture.
+    // A left click on the panel, on its picture too.
     void panelClicked();
     void resized(QSize size);
 

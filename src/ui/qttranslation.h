@@ -18,6 +18,19 @@ public:
     void apply(bool chinese);
 
 private:
+    // Texts Qt's catalogue leaves English (the folder dialog's file types),
+    // and key names it calls otherwise than the program's own texts (the
+    // arrows, which the hints and the Guide call 左箭头 and 右箭头).
+    class Amendments : public QTranslator
+    {
+    public:
+        using QTranslator::QTranslator;
+        QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                          int n) const override;
+        bool isEmpty() const override { return false; }
+    };
+
     QTranslator m_translator;
+    Amendments m_amendments;
     bool m_installed = false;
 };

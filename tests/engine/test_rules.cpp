@@ -24,6 +24,8 @@ private slots:
     void placementNeverFails();
     void joining_data();
     void joining();
+    void homeExpansion_data();
+    void homeExpansion();
     void chineseLocale_data();
     void chineseLocale();
     void everyTextHasBothLanguages();
@@ -192,6 +194,33 @@ void TestRules::joining()
     QTEST(joinPath(directory, "x.jpg"), "joined");
 }
 
+// A leading "~" as a shell expands it; HOME is set by each row.
+void TestRules::homeExpansion_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expanded");
+    QTest::newRow("home") << "/home/ann" << "~" << "/home/ann";
+    QTest::newRow("below home") << "/home/ann" << "~/Pictures/2026" << "/home/ann/Pictures/2026";
+    QTest::newRow("home with a final slash") << "/home/ann/" << "~/x" << "/home/ann/x";
+    QTest::newRow("home at the root") << "/" << "~/x" << "/x";
+    QTest::newRow("another user's") << "/home/ann" << "~root/x" << "/root/x";
+    QTest::newRow("no such user") << "/home/ann" << "~nobody-here-vistrel/x" << "~nobody-here-vistrel/x";
+    QTest::newRow("not leading") << "/home/ann" << "/pics/~/x" << "/pics/~/x";
+    QTest::newRow("non-ASCII") << "/home/安" << "~/照片" << "/home/安/照片";
+}
+
+void TestRules::homeExpansion()
+{
+    QFETCH(QString, home);
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    QFETCH(QString, typed);
+    const QString result = expandHome(typed);
+    qputenv("HOME", saved);
+    QTEST(result, "expanded");
+}
+
 void TestRules::chineseLocale_data()
 {
     QTest::addColumn<QString>("locale");
@@ -231,15 +260,23 @@ void TestRules::everyTextHasBothLanguages()
     QCOMPARE(text(TextId::ReadingDirectories, false).arg(6), QStringLiteral("Reading 6 directories. Please wait..."));
 }
 
-// The C++ standard's check of minstd_rand: its 10,000th value from the
-// default seed.
+// The C++ standard's check of minstd_rand: its 10,000th value from seed
+// 1. Seeds the generator cannot hold (0 and its modulus would stay at 0
+// for ever) start it as seed 1 does; any other seed starts elsewhere.
 void TestRules::randomSourceIsTheMinimalStandard()
 {
-    RandomSource random;
-    std::int32_t value = 0;
-    for (int i = 0; i < 10'000; ++i)
-        value = random.next();
-    QCOMPARE(value, 399'268'537);
+    const auto tenThousandth = [](std::uint32_t seed) {
+        RandomSource random(seed);
+        std::int32_t value = 0;
+        for (int i = 0; i < 10'000; ++i)
+            value = random.next();
+        return value;
+    };
+    QCOMPARE(tenThousandth(1), 399'268'537);
+    QCOMPARE(tenThousandth(0), 399'268'537);
+    QCOMPARE(tenThousandth(2147483647u), 399'268'537);
+    QCOMPARE_NE(tenThousandth(2), 399'268'537);
+    QCOMPARE_NE(tenThousandth(12345), 399'268'537);
 }
 
 QTEST_GUILESS_MAIN(TestRules)

@@ -62,7 +62,10 @@ public:
 // A show and its presentation, made as the program makes them.
 struct Shown
 {
-    explicit Shown(PictureSource &pictures) : show(pictures), presentation(show, pictures) {}
+    explicit Shown(PictureSource &pictures, std::uint32_t randomSeed = 1)
+        : show(pictures, randomSeed), presentation(show, pictures)
+    {
+    }
     Slideshow show;
     Presentation presentation;
 };
@@ -93,7 +96,7 @@ private slots:
     void pictureIsToldOnceWithItsPlace();
     void timerAdvances();
     void randomWithOnePicture();
-    void randomIsRepeatable();
+    void randomOrderFollowsTheSeed();
     void interval();
     void languageSwitch();
     void startUp();
@@ -557,24 +560,28 @@ void TestSlideshow::randomWithOnePicture()
     QCOMPARE(m_loader.loaded.size(), 1);
 }
 
-// A random show repeats itself from run to run: each tick shows the
-// picture after the place of the generator's next pick, and the picks are
-// the minimal standard generator's (multiplier 48271) from a seed of 1.
-void TestSlideshow::randomIsRepeatable()
+// Random order: each tick shows the picture after the place of the
+// generator's next pick. The same seed gives the same show (the minimal
+// standard generator's picks from 1 are pinned); another seed, another.
+void TestSlideshow::randomOrderFollowsTheSeed()
 {
     for (char c = 'a'; c < 'a' + 10; ++c)
         touch(m_dir->filePath(QStringLiteral("%1.jpg").arg(c)));
-    const QList<int> expected{2, 5, 7, 8, 2, 4, 2, 6, 2, 2, 2, 8, 8, 0, 4, 0, 0, 5, 4, 6};
-    for (int run = 0; run < 2; ++run) {
-        Shown s(*m_pictures);
+    const auto picks = [&](std::uint32_t seed) {
+        Shown s(*m_pictures, seed);
         start(s, m_dir->path(), {"/r"});
         QList<int> picks;
         for (int i = 0; i < 20; ++i) {
             s.show.TimerShowTimer();
             picks.append(s.show.CurrentIndex());
         }
-        QCOMPARE(picks, expected);
-    }
+        return picks;
+    };
+    const QList<int> fromOne{2, 5, 7, 8, 2, 4, 2, 6, 2, 2, 2, 8, 8, 0, 4, 0, 0, 5, 4, 6};
+    QCOMPARE(picks(1), fromOne);
+    QCOMPARE(picks(1), fromOne);
+    QCOMPARE_NE(picks(2), fromOne);
+    QCOMPARE_NE(picks(RandomSource::clockSeed()), fromOne);
 }
 
 void TestSlideshow::interval()
@@ -845,6 +852,16 @@ void TestSlideshow::typedDirectories()
     QCOMPARE(s.show.PicList(), QStringList{m_dir->filePath("b/y.jpg")});
     QVERIFY(view.dirItems().contains(m_dir->filePath("b")));
     QCOMPARE(items.size(), 1);
+
+    // Typed, "~" stands for the home directory.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", m_dir->path().toUtf8());
+    view.setDirText("~/a");
+    const bool tookHome = view.takeDirText();
+    qputenv("HOME", home);
+    QVERIFY(tookHome);
+    QCOMPARE(s.show.CurDir(), m_dir->filePath("a"));
+    QCOMPARE(view.dirText(), m_dir->filePath("a"));
 
     view.pickDirectory(m_dir->filePath("gone"));
     QCOMPARE(s.show.CurDir(), m_dir->filePath("gone"));

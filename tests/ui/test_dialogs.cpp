@@ -36,7 +36,7 @@ struct Program
         ++loads;
         return LoadResult{std::make_shared<FakePicture>(), {}};
     }};
-    Slideshow show{pictures};
+    Slideshow show{pictures, 1};
     Presentation presentation{show, pictures};
     QWidget owner;
 
@@ -229,7 +229,7 @@ void TestDialogs::guideKeys()
 void TestDialogs::aboutTexts_data()
 {
     QTest::addColumn<bool>("chinese");
-    QTest::addColumn<QStringList>("texts"); // caption, then the labels of names below
+    QTest::addColumn<QStringList>("texts"); // caption, the labels of names below, the button
     QTest::newRow("English") << false
                              << QStringList{"About Vistrel",
                                             "Vistrel",
@@ -238,11 +238,12 @@ void TestDialogs::aboutTexts_data()
                                             "If you like this program or have comments plese email",
                                             "vistrel@example.org",
                                             "WWW:",
-                                            "Not available. Please email"};
+                                            "Not available. Please email",
+                                            "OK"};
     QTest::newRow("Chinese") << true
                              << QStringList{"关于维斯卓", "维斯卓(Vistrel)", "版本号：" VISTREL_VERSION,
                                             "版权所有 (C) 2026 Vistrel 开发者", "电子邮件:",
-                                            "vistrel@example.org", "互联网址:", "暂时没有"};
+                                            "vistrel@example.org", "互联网址:", "暂时没有", "确定"};
 }
 
 void TestDialogs::aboutTexts()
@@ -268,6 +269,7 @@ void TestDialogs::aboutTexts()
         QVERIFY2(l->height() >= l->heightForWidth(l->width()) || !l->wordWrap(), names[i]);
         QVERIFY2(panel->contentsRect().contains(l->geometry()), names[i]);
     }
+    QCOMPARE(about.findChild<QPushButton *>("OKButton")->text(), texts[8]);
 }
 
 void TestDialogs::aboutWindow()

@@ -2,6 +2,7 @@
 // the slideshow's state reaches the widgets.
 
 #include "errorreport.h"
+#include "buttonfaces.h"
 #include "commandbutton.h"
 #include "intervalbox.h"
 #include "placement.h"
@@ -130,15 +131,18 @@ void TestMainWindow::panelClickTakesFocus()
     Program p({"/d:" + m_dir->path()});
     p.main.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&p.main));
-    p.main.directoryBox()->setFocus();
-    QVERIFY(!p.main.picturePanel()->hasFocus());
-
-    // The picture itself does not take the focus; the black panel does.
+    // A click on the picture or on the black around it gives the keys back
+    // to the show.
     const QRect picture = p.main.picturePanel()->picturePlace();
-    QTest::mouseClick(p.main.picturePanel(), Qt::LeftButton, {}, picture.center());
-    QVERIFY(!p.main.picturePanel()->hasFocus());
-    QTest::mouseClick(p.main.picturePanel(), Qt::LeftButton, {}, QPoint(3, 3));
-    QVERIFY(p.main.picturePanel()->hasFocus());
+    QVERIFY(!picture.isEmpty());
+    for (QPoint point : {picture.center(), QPoint(3, 3)}) {
+        p.main.directoryBox()->setFocus();
+        QVERIFY(!p.main.picturePanel()->hasFocus());
+        QTest::mouseClick(p.main.picturePanel(), Qt::LeftButton, {}, point);
+        QVERIFY(p.main.picturePanel()->hasFocus());
+        QTest::keyClick(p.main.picturePanel(), Qt::Key_Right);
+    }
+    QCOMPARE(p.show.CurrentIndex(), 2);
 }
 
 void TestMainWindow::resizeRefits()
@@ -261,9 +265,17 @@ void TestMainWindow::inputDuringAScan()
     windows.setProgramEnd([&] { ended << (show.scanning() ? "during the scan" : "after it"); });
     bool acted = false;
     bool busy = true; // the cursor at every directory of the scan
+    // and the play controls: disabled, Play showing the Playing face
+    const auto face = [](const QIcon &icon) { return icon.pixmap(ButtonFaceSize).toImage(); };
+    const QImage playingFace = face(buttonFaceIcon(FacePlaying, false));
+    QVERIFY(playingFace != face(buttonFaceIcon(FacePaused, false)));
+    bool controlsAsleep = true;
     show.setListingHook([&](const QString &) {
         busy = busy && QGuiApplication::overrideCursor()
                && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        for (Command command : {Command::Play, Command::Previous, Command::Next, Command::Random})
+            controlsAsleep = controlsAsleep && !p.action(command)->isEnabled();
+        controlsAsleep = controlsAsleep && face(p.action(Command::Play)->icon()) == playingFace;
         QThread::msleep(60);
         if (acted || !windows.fullWindow.isVisible())
             return;
@@ -284,9 +296,12 @@ void TestMainWindow::inputDuringAScan()
     QCOMPARE(show.PicList().size(), 15);
     QVERIFY(p.presentation.mainPicture());
     QVERIFY(!p.presentation.fullVisible());
-    // The cursor was busy while the scan ran, and only then.
+    // The cursor was busy while the scan ran, and only then; so were the
+    // play controls.
     QVERIFY(busy);
     QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(controlsAsleep);
+    QVERIFY(p.action(Command::Play)->isEnabled());
 }
 
 void TestMainWindow::directoryBoxEnter()
@@ -325,6 +340,7 @@ void TestMainWindow::directoryBoxScansOnlyWhenAsked()
 {
     QTemporaryDir other;
     touch(other.filePath("x.jpg"));
+    touch(other.filePath("y.jpg"));
     Program p({"/d:" + m_dir->path()});
     p.main.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&p.main));
@@ -348,13 +364,17 @@ void TestMainWindow::directoryBoxScansOnlyWhenAsked()
     QCOMPARE(box->currentText(), m_dir->path());
     QCOMPARE(scanned, QStringList());
     QCOMPARE(p.show.CurrentIndex(), 1);
+    // A text refused stays in the box to be typed again.
+    QVERIFY(box->lineEdit()->hasFocus());
 
     box->lineEdit()->selectAll();
     QTest::keyClicks(box->lineEdit(), other.path());
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     QCOMPARE(scanned, QStringList{other.path()});
-    panel->setFocus();
+    // A folder taken, the show's keys work again.
     QTRY_VERIFY(panel->hasFocus());
+    QTest::keyClick(panel, Qt::Key_Right);
+    QCOMPARE(p.show.CurrentIndex(), 1);
     QCOMPARE(scanned, QStringList{other.path()});
 
     box->activated(box->findText(m_dir->path()));

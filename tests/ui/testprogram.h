@@ -26,7 +26,7 @@ inline LoadResult fakeLoad(const QString &path)
 struct Program
 {
     ImmediatePictures pictures{fakeLoad};
-    Slideshow show{pictures};
+    Slideshow show{pictures, 1};
     Presentation presentation{show, pictures};
     ProgramWindows windows{show, presentation};
     MainWindow &main = windows.mainWindow;
