@@ -72,14 +72,15 @@ bool validIndex(int index)
 QFont letterFont(bool chinese)
 {
     QFont font;
-    // Noto Sans CJK also carries good Latin letters, so it is a fallback for
-    // English too; the style hint covers machines without any of these.
+    // The English faces name no CJK font: a CJK font file is some 20 MB,
+    // which an English start need not open. The style hint covers machines
+    // without any of these.
     if (chinese)
         font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
                           QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Droid Sans Fallback")});
     else
-        font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
-                          QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+        font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Liberation Sans"),
+                          QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(QFont::Bold);
     return font;

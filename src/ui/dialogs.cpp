@@ -20,7 +20,7 @@ void openAbout(Slideshow &show, const Presentation &presentation, QWidget *owner
     runModal(new AboutBox(show, presentation, owner));
 }
 
-void openGuide(Slideshow &show, QWidget *owner)
+void openGuide(Slideshow &show, const Presentation &presentation, QWidget *owner)
 {
-    runModal(new GuideForm(show, owner));
+    runModal(new GuideForm(show, presentation, owner));
 }

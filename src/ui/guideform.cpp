@@ -1,5 +1,6 @@
 #include "guideform.h"
 
+#include "presentation.h"
 #include "texts.h"
 #include "windowsfonts.h"
 
@@ -7,10 +8,12 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // The resources live in a static library: nothing would pull them into the
 // program unless something names them. Outside any namespace, as the macro
@@ -60,8 +63,8 @@ qreal widestLine(const QString &text, const QFont &font)
 
 } // namespace
 
-GuideForm::GuideForm(Slideshow &show, QWidget *owner)
-    : PausingDialog(show, owner)
+GuideForm::GuideForm(Slideshow &show, const Presentation &presentation, QWidget *owner)
+    : PausingDialog(show, owner), m_chinese(presentation.Chinese())
 {
     setObjectName(QStringLiteral("TGuideForm"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -95,6 +98,25 @@ GuideForm::GuideForm(Slideshow &show, QWidget *owner)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_text);
+}
+
+void GuideForm::showEvent(QShowEvent *event)
+{
+    PausingDialog::showEvent(event);
+    if (!m_chinese || std::exchange(m_placed, true))
+        return;
+    // The Chinese half begins with the first line holding a Chinese
+    // character. Coming to it from the end leaves it at the top.
+    const QTextDocument *document = m_text->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
+        if (std::none_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; }))
+            continue;
+        m_text->moveCursor(QTextCursor::End);
+        m_text->setTextCursor(QTextCursor(block));
+        m_text->ensureCursorVisible();
+        return;
+    }
 }
 
 QString GuideForm::guideText()

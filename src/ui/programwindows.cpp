@@ -28,7 +28,7 @@ ProgramWindows::ProgramWindows(Slideshow &show, Presentation &presentation)
                                  activateShownWindow();
                              },
                              [this] {
-                                 openGuide(m_show, &mainWindow);
+                                 openGuide(m_show, m_presentation, &mainWindow);
                                  activateShownWindow();
                              },
                              [this] { mainWindow.close(); }}),

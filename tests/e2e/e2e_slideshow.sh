@@ -318,6 +318,11 @@ english() {
     [ "$SHOWN" = "$(after "$first")" ] || fail "after $first came $SHOWN, expected $(after "$first")"
     echo "   $first, then $SHOWN"
 
+    # An English start needs no CJK font (a file of some 20 MB): none is
+    # mapped, as a font in use is.
+    step no-cjk-font
+    ! grep -qi cjk "/proc/$APP_PID/maps" || fail "an English start opened a CJK font: $(grep -oi '[^ ]*cjk[^ ]*' "/proc/$APP_PID/maps" | sort -u)"
+
     # Next pauses: the picture then stays for longer than the interval.
     step pause-by-next
     pointer_on_panel

@@ -55,7 +55,7 @@ std::unique_ptr<PausingDialog> makeDialog(Kind kind, Program &p)
 {
     if (kind == Kind::About)
         return std::make_unique<AboutBox>(p.show, p.presentation, &p.owner);
-    return std::make_unique<GuideForm>(p.show, &p.owner);
+    return std::make_unique<GuideForm>(p.show, p.presentation, &p.owner);
 }
 
 // The pointer moves with no button down, as the mouse does over a window.
@@ -130,11 +130,11 @@ void TestDialogs::guideText()
 {
     QFETCH(bool, chinese);
     Program p(m_dir->path(), chinese);
-    GuideForm guide(p.show, &p.owner);
+    GuideForm guide(p.show, p.presentation, &p.owner);
     const QTextDocument *document = guide.memo()->document();
 
     // The Guide carries both languages whatever the interface's.
-    QCOMPARE(document->blockCount(), 72);
+    QCOMPARE(document->blockCount(), 76);
     const auto line = [document](int number) { return document->findBlockByNumber(number - 1).text(); };
     QCOMPARE(line(1), QString(49, ' ') + "Vistrel");
     QCOMPARE(line(2), QStringLiteral("[Introduction]"));
@@ -142,18 +142,32 @@ void TestDialogs::guideText()
                                      "designed to be included in your "));
     QCOMPARE(line(8), QStringLiteral("Vistrel has a simple interface with beautifull buttons only. Right button "
                                      "menu also available for most of the "));
+    QCOMPARE(line(16), QStringLiteral("sh Vistrel/vistrel /f /s"));
     QCOMPARE(line(19), QStringLiteral("/s including all subdirectories "));
     QCOMPARE(line(23), QString());
-    QCOMPARE(line(37), QStringLiteral("维斯卓（Vistrel）"));
-    QCOMPARE(line(64), QStringLiteral("播上一张: 左箭头"));
-    QCOMPARE(line(65), QStringLiteral("播下一张：右箭头"));
-    QCOMPARE(line(72), QStringLiteral("英文界面:Ctrl+I"));
+    QCOMPARE(line(36), QStringLiteral("Leave full screen: Esc"));
+    QCOMPARE(line(37), QStringLiteral("Interval longer or shorter: up or down arrow"));
+    QCOMPARE(line(39), QStringLiteral("维斯卓（Vistrel）"));
+    QCOMPARE(line(54), QStringLiteral("sh Vistrel/vistrel /f /s"));
+    QCOMPARE(line(66), QStringLiteral("播上一张: 左箭头"));
+    QCOMPARE(line(67), QStringLiteral("播下一张：右箭头"));
+    QCOMPARE(line(74), QStringLiteral("英文界面:Ctrl+I"));
+    QCOMPARE(line(76), QStringLiteral("加长或缩短间隔: 上箭头或下箭头"));
+    // It speaks of the system it runs on.
+    for (const char *windowsWord : {"Windows", "Registry", "autorun", ".EXE", "注册"})
+        QVERIFY2(!document->toPlainText().contains(QString::fromUtf8(windowsWord), Qt::CaseInsensitive), windowsWord);
+
+    // It opens at the half in the interface's language.
+    guide.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&guide));
+    const QString top = guide.memo()->cursorForPosition(QPoint(1, 1)).block().text();
+    QCOMPARE(top, chinese ? line(39) : line(1));
 }
 
 void TestDialogs::guideWindow()
 {
     Program p(m_dir->path(), false);
-    GuideForm guide(p.show, &p.owner);
+    GuideForm guide(p.show, p.presentation, &p.owner);
     guide.open();
     QVERIFY(QTest::qWaitForWindowExposed(&guide));
 
@@ -180,7 +194,7 @@ void TestDialogs::guideLinesAsWritten()
 {
     substituteWindowsFonts();
     Program p(m_dir->path(), false);
-    GuideForm guide(p.show, &p.owner);
+    GuideForm guide(p.show, p.presentation, &p.owner);
     guide.open();
     QVERIFY(QTest::qWaitForWindowExposed(&guide));
     QCOMPARE(guide.size(), QSize(688, 452));
@@ -208,7 +222,7 @@ void TestDialogs::guideLinesAsWritten()
 void TestDialogs::guideKeys()
 {
     Program p(m_dir->path(), false);
-    GuideForm guide(p.show, &p.owner);
+    GuideForm guide(p.show, p.presentation, &p.owner);
     guide.open();
     QVERIFY(QTest::qWaitForWindowExposed(&guide));
     QPlainTextEdit *memo = guide.memo();
@@ -474,7 +488,7 @@ void TestDialogs::menuCommands()
     if (kind == Kind::About)
         openAbout(p.show, p.presentation, &p.owner);
     else
-        openGuide(p.show, &p.owner);
+        openGuide(p.show, p.presentation, &p.owner);
 
     QCOMPARE(seenName, kind == Kind::About ? QStringLiteral("TAboutBox") : QStringLiteral("TGuideForm"));
     QVERIFY(owned);

@@ -76,7 +76,7 @@ void TestKeys::escapeClosingAWindowStaysThere()
         window = std::make_unique<AboutBox>(p.show, p.presentation, &p.main);
         break;
     case Closer::Guide:
-        window = std::make_unique<GuideForm>(p.show, &p.main);
+        window = std::make_unique<GuideForm>(p.show, p.presentation, &p.main);
         break;
     case Closer::FolderDialog: {
         auto dialog = std::make_unique<QFileDialog>(&p.main, QStringLiteral("Choose a Directory"), m_dir->path());
