@@ -7,6 +7,7 @@
 #include "intervalbox.h"
 #include "placement.h"
 #include "testprogram.h"
+#include "windowsfonts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -44,6 +46,7 @@ private slots:
     void qtTextsFollowLanguage();
     void fullScreenCaptions();
     void fullScreenCloseLeavesMode();
+    void linesKeepTheirBaseline();
     void errorText_data();
     void errorText();
 
@@ -491,6 +494,64 @@ void TestMainWindow::fullScreenCaptions()
     QCOMPARE(p.full.darkCaption()->text(), p.presentation.statusLine());
     QCOMPARE(p.full.brightCaption()->text(), p.presentation.statusLine());
     QCOMPARE(p.full.picturePanel()->picturePlace(), QRect(312, 234, 400, 300));
+}
+
+// The first and the last row that text inks in image, drawn on ground.
+static std::pair<int, int> inkedRows(const QImage &image, QRgb ground)
+{
+    std::pair<int, int> rows{-1, -1};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (std::abs(qGray(image.pixel(x, y)) - qGray(ground)) > 96) {
+                if (rows.first < 0)
+                    rows.first = y;
+                rows.second = y;
+                break;
+            }
+    return rows;
+}
+
+// The rows a label inks with text, and the rows text inks in the label's
+// font with room around it, as an offset from the label's.
+static std::pair<std::pair<int, int>, int> labelAndFreeInk(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    const bool lightText = label->palette().color(label->foregroundRole()).lightness() > 128;
+    const QRgb ground = lightText ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    QImage image(label->size(), QImage::Format_RGB32);
+    image.fill(ground);
+    label->render(&image);
+    const std::pair<int, int> inLabel = inkedRows(image, ground);
+
+    QImage free(label->width(), 3 * label->height(), QImage::Format_RGB32);
+    free.fill(ground);
+    QPainter painter(&free);
+    painter.setFont(label->font());
+    painter.setPen(label->palette().color(label->foregroundRole()));
+    painter.drawText(QPoint(0, 2 * label->height()), text);
+    painter.end();
+    const std::pair<int, int> unclipped = inkedRows(free, ground);
+    return {inLabel, unclipped.second - unclipped.first};
+}
+
+// A line with Chinese characters sits where a Latin one does: the taller
+// CJK fallback font does not push the underscores and descenders out of
+// the full-screen caption or the status line. Nothing of either is cut.
+void TestMainWindow::linesKeepTheirBaseline()
+{
+    substituteWindowsFonts();
+    Program window({"/d:" + m_dir->path()});
+    Program full({"/d:" + m_dir->path(), "/f"});
+    full.full.resize(1024, 768);
+    QTRY_COMPARE(full.full.brightCaption()->geometry(), QRect(21, 709, 1004, 20));
+    for (QLabel *line : {full.full.brightCaption(), window.main.statusLabel()}) {
+        const QByteArray name = line->objectName().toLatin1();
+        const auto [latin, latinHeight] = labelAndFreeInk(line, "IMG_0002.jpg");
+        const auto [chinese, chineseHeight] = labelAndFreeInk(line, QStringLiteral("正在播放 IMG_0002.jpg"));
+        QVERIFY2(latin.second - latin.first == latinHeight, name);
+        QVERIFY2(chinese.second - chinese.first == chineseHeight, name);
+        QVERIFY2(chinese.second == latin.second, name);
+    }
 }
 
 void TestMainWindow::fullScreenCloseLeavesMode()
