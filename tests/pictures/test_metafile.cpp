@@ -519,9 +519,8 @@ void TestMetafile::drawingIsBudgeted_data()
     // Each ellipse costs a full frame of pattern: some are drawn.
     QTest::newRow("1,000 full-frame hatched ellipses") << hostile::hatchedEllipses(1000) << true << true;
     QTest::newRow("the same, WMF") << hostile::hatchedEllipsesWmf(1000) << true << true;
-    // (Qt's stroker leaves a pen wider than its ellipse a hole in the
-    // middle, here the whole picture.)
-    QTest::newRow("2,000 ellipses with a pen three pictures wide") << hostile::ellipsesWithAHugePen(2000) << true << false;
+    // A pen wider than its ellipse covers it whole: each is a full-frame fill.
+    QTest::newRow("2,000 ellipses with a pen three pictures wide") << hostile::ellipsesWithAHugePen(2000) << true << true;
     // Each XOR costs three operations on paths.
     QTest::newRow("1,000 ellipses XOR-ed into the clip path, then a fill") << hostile::clipPathOfXoredEllipses(1000) << true << false;
     QTest::newRow("a million single pixels") << hostile::singlePixels(1'000'000) << true << true;

@@ -3,6 +3,8 @@
 
 #include "testmetafile.h"
 
+#include "metafilepicture.h"
+
 #include <QRawFont>
 #include <QTest>
 
@@ -483,6 +485,81 @@ void TestMetafile::clipCombination()
         QCOMPARE(clip.clipRect, isRect);
         if (!bounds.isNull())
             QCOMPARE(clip.bounds, bounds);
+    }
+}
+
+// The colours brushes fill with: the hatch styles past the six line
+// patterns are plain fills (solid or dithered, in the brush's, the text's or
+// the background's colour), drawn solid as on a true-colour screen; an old
+// monochrome pattern brush draws its 0 bits in the text colour and its 1 bits
+// in the background colour of the moment.
+void TestMetafile::brushColours_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QRgb>("colour");
+    constexpr quint32 SetTextColor = 24, SetBkColor = 25;
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 255)};
+    const char *names[] = {"brush colour", "text colour", "background colour"};
+    for (quint32 hatch = 6; hatch <= 11; ++hatch) {
+        const QByteArray emf = EmfBuilder()
+                                   .add(SetTextColor, {rgb(0, 160, 0)})
+                                   .add(SetBkColor, {rgb(0, 0, 255)})
+                                   .add(CreateBrushIndirect, {1, 2, rgb(255, 0, 0), qint32(hatch)})
+                                   .add(SelectObject, {1})
+                                   .add(SelectObject, {NullPen})
+                                   .add(Rectangle, {0, 0, 100, 100})
+                                   .finish(QRect(QPoint(0, 0), QPoint(1000, 1000)));
+        QTest::addRow("hatch %u, %s %s", hatch, hatch % 2 ? "dithered" : "solid", names[(hatch - 6) / 2])
+            << emf << colours[(hatch - 6) / 2];
+    }
+    for (const qint16 bits : {qint16(0), qint16(-1)}) {
+        // Bitmap16: type, 8 x 8, 2 bytes a row, one plane of one bit, its
+        // bits pointer; 18 reserved bytes; the rows.
+        QList<qint16> patternBrush{0, 8, 8, 2, 0x0101, 0, 0};
+        patternBrush += QList<qint16>(9, 0);
+        patternBrush += QList<qint16>(8, bits);
+        const QByteArray wmf = WmfBuilder()
+                                   .add(0x0209, {qint16(0xA000), 0}) // text colour
+                                   .add(0x0201, {0, 255})            // background colour
+                                   .add(0x02FA, {5, 0, 0, 0, 0})     // null pen
+                                   .add(0x012D, {0})
+                                   .add(0x01F9, patternBrush)
+                                   .add(0x012D, {1})
+                                   .add(0x041B, {1440, 1440, 0, 0})
+                                   .finish(QRect(0, 0, 1440, 1440), 1440);
+        QTest::addRow("monochrome pattern of %s", bits ? "ones" : "zeros") << wmf << colours[bits ? 2 : 1];
+    }
+}
+
+void TestMetafile::brushColours()
+{
+    QFETCH(QByteArray, contents);
+    const LoadResult loaded = loadMetafile(contents);
+    QVERIFY(loaded.ok());
+    QImage image(40, 40, QImage::Format_RGB32);
+    static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+    for (const QPoint point : {QPoint(5, 5), QPoint(20, 21), QPoint(33, 30)})
+        QTEST(image.pixel(point), "colour");
+}
+
+// A pen wider than its ellipse covers the ellipse whole, as GDI draws it,
+// with no hole where a stroke's inner edge would turn inside out.
+void TestMetafile::widePenCoversEllipse()
+{
+    for (const qint32 width : {30, 8}) {
+        const LoadResult loaded = loadMetafile(EmfBuilder()
+                                                   .add(CreatePen, {1, 0, width, 0, rgb(255, 0, 0)})
+                                                   .add(SelectObject, {1})
+                                                   .add(SelectObject, {NullBrush})
+                                                   .add(42, {40, 40, 60, 60}) // Ellipse
+                                                   .finish(QRect(QPoint(0, 0), QPoint(1000, 1000))));
+        QVERIFY(loaded.ok());
+        QImage image(100, 100, QImage::Format_RGB32);
+        static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+        // Covered, or a ring around a bare middle; bare outside either way.
+        QCOMPARE(image.pixel(50, 50), width > 20 ? qRgb(255, 0, 0) : qRgb(255, 255, 255));
+        QCOMPARE(image.pixel(50, 40), qRgb(255, 0, 0));
+        QCOMPARE(image.pixel(50, 20), qRgb(255, 255, 255));
     }
 }
 

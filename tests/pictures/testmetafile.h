@@ -55,6 +55,9 @@ private slots:
     void clipCombination_data();
     void clipCombination();
     void damagedRecordsAreCounted();
+    void brushColours_data();
+    void brushColours();
+    void widePenCoversEllipse();
 
     void emfPlusTransforms_data();
     void emfPlusTransforms();

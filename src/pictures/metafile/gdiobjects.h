@@ -31,6 +31,9 @@ struct GdiBrush
     QColor colour = Qt::white;
     quint32 hatch = 0; // HS_* for hatched brushes
     QImage pattern;    // for pattern brushes
+    // A monochrome pattern (a two-entry colour table) whose 0 bits are drawn
+    // in the text colour and 1 bits in the background colour of the moment.
+    bool monochrome = false;
 };
 
 struct GdiFont

@@ -48,6 +48,10 @@ QPainter::CompositionMode compositionForRop2(quint32 rop2)
 
 constexpr quint32 R2Black = 1, R2NotCopyPen = 4, R2Nop = 11, R2White = 16;
 
+// The hatch styles that are plain fills, in pairs of solid and dithered:
+// the brush's colour, the text colour, the background colour.
+constexpr quint32 HatchSolidColour = 6, HatchDitheredBackground = 11;
+
 Qt::BrushStyle hatchStyle(quint32 hatch)
 {
     switch (hatch) {
@@ -431,13 +435,26 @@ CanvasBrush MetafilePlayer::canvasBrush(const GdiBrush &brush) const
 {
     CanvasBrush result;
     result.colour = ropColour(brush.colour);
-    if (brush.kind == GdiBrush::Hatched) {
+    if (brush.kind == GdiBrush::Hatched && brush.hatch >= HatchSolidColour && brush.hatch <= HatchDitheredBackground) {
+        // Styles past the six line patterns are plain fills: the brush's
+        // colour, the text colour or the background colour, each solid or
+        // dithered (dithering is drawn solid, as on a true-colour screen).
+        const quint32 source = (brush.hatch - HatchSolidColour) / 2;
+        result.colour = ropColour(source == 0 ? brush.colour
+                                  : source == 1 ? m_state.textColour : m_state.backgroundColour);
+    } else if (brush.kind == GdiBrush::Hatched) {
         result.style = hatchStyle(brush.hatch);
         if (m_state.opaqueBackground)
             result.hatchBackground = m_state.backgroundColour;
     } else if (brush.kind == GdiBrush::Pattern && !brush.pattern.isNull()) {
         result.style = Qt::TexturePattern;
         result.texture = brush.pattern;
+        if (brush.monochrome) {
+            // Black bits in the text colour, white ones in the background's.
+            QImage coloured = brush.pattern.convertToFormat(QImage::Format_Indexed8, {qRgb(0, 0, 0), qRgb(255, 255, 255)});
+            coloured.setColorTable({ropColour(m_state.textColour).rgb(), ropColour(m_state.backgroundColour).rgb()});
+            result.texture = coloured.convertToFormat(QImage::Format_RGB32);
+        }
         result.origin = m_state.brushOrigin;
     }
     return result;

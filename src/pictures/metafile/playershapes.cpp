@@ -4,6 +4,7 @@
 
 #include <QPainterPathStroker>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -195,9 +196,25 @@ void MetafilePlayer::roundRect(const QRectF &box, const QSizeF &corner)
 
 void MetafilePlayer::ellipse(const QRectF &box)
 {
+    const QRectF normal = box.normalized();
     QPainterPath path;
-    path.addEllipse(box.normalized());
-    drawShape(path);
+    path.addEllipse(normal);
+    // A solid pen at least as wide as the ellipse covers it whole, as GDI
+    // draws it; stroked, its inner edge would turn inside out and leave a
+    // hole in the middle.
+    const GdiPen &pen = m_state.pen;
+    const bool covering = !m_state.pathOpen && !pen.cosmetic && pen.lineStyle() == 0
+                          && pen.width >= std::min(normal.width(), normal.height());
+    if (!covering) {
+        drawShape(path);
+        return;
+    }
+    drawShape(path, false);
+    GdiBrush cover;
+    cover.colour = pen.colour;
+    QPainterPath outer;
+    outer.addEllipse(normal.adjusted(-pen.width / 2, -pen.width / 2, pen.width / 2, pen.width / 2));
+    fillDevicePath(m_state.toDevice().map(outer), cover);
 }
 
 QPainterPath MetafilePlayer::arcPath(const QRectF &rawBox, const QPointF &start, const QPointF &end,

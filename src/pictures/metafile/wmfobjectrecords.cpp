@@ -67,11 +67,13 @@ RecordBitmap packedDib(MetafilePlayer &player, const RecordData &record, qint64 
 
 // A Bitmap16, the device-dependent bitmap of the oldest records: only the
 // monochrome and true-colour forms have colours without a device palette.
-QImage bitmap16(MetafilePlayer &player, const RecordData &record, qint64 offset)
+// Its bits follow its 10-byte header, or lie bitsOffset bytes from its start.
+// Monochrome bits come out black (0) and white (1).
+QImage bitmap16(MetafilePlayer &player, const RecordData &record, qint64 offset, qint64 bitsOffset = 10)
 {
     const int width = record.i16(offset + 2), height = record.i16(offset + 4);
     const int stride = record.i16(offset + 6), bitsPixel = record.u8(offset + 9);
-    if (width <= 0 || height <= 0 || stride <= 0 || !record.fits(offset + 10, qint64(stride) * height)
+    if (width <= 0 || height <= 0 || stride <= 0 || !record.fits(offset + bitsOffset, qint64(stride) * height)
         || (bitsPixel != 1 && bitsPixel != 24 && bitsPixel != 32) || qint64(stride) * 8 < qint64(width) * bitsPixel
         || !player.takePoints(qint64(width) * height / 64)) {
         player.skipRecord();
@@ -81,7 +83,7 @@ QImage bitmap16(MetafilePlayer &player, const RecordData &record, qint64 offset)
     if (image.isNull())
         return image;
     for (int y = 0; y < height; ++y) {
-        const qint64 row = offset + 10 + qint64(y) * stride;
+        const qint64 row = offset + bitsOffset + qint64(y) * stride;
         auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
             if (bitsPixel == 1) {
@@ -307,7 +309,15 @@ bool playWmfObjectRecord(MetafilePlayer &player, quint32 function, const RecordD
     case CreatePatternBrush: {
         GdiBrush brush;
         brush.kind = GdiBrush::Pattern;
-        brush.pattern = function == DibCreatePatternBrush ? packedDib(player, record, 10).image : QImage();
+        if (function == DibCreatePatternBrush)
+            brush.pattern = packedDib(player, record, 10).image;
+        else if (record.u8(14) == 1 && record.u8(15) == 1) {
+            // A Bitmap16 header (its bits pointer unused), 18 reserved bytes,
+            // then the bits: a monochrome pattern takes the colours of the
+            // moment it is drawn; other depths are device-dependent.
+            brush.pattern = bitmap16(player, record, 6, 32);
+            brush.monochrome = true;
+        }
         if (brush.pattern.isNull()) // drawn as the solid grey it averages to
             brush.kind = GdiBrush::Solid, brush.colour = Qt::gray;
         player.createObjectInFreeSlot(brush);
