@@ -49,6 +49,26 @@ QList<QRectF> fills(const Played &played)
     return result;
 }
 
+// A 40 x 40 page drawn from EMF+ records that start with a red fill of the
+// page, then draw image (an image object) through draw (DrawImage data);
+// null when the file does not load.
+QImage imageOverRed(const QByteArray &image, const QByteArray &draw, quint16 compositingMode = 0)
+{
+    const LoadResult loaded = loadMetafile(EmfBuilder()
+                                               .addRaw(70, EmfPlusBuilder().header(false)
+                                                               .add(PlusFillRects, SolidColour, plusFillRect(Red, QRectF(0, 0, 40, 40)))
+                                                               .add(0x4023, compositingMode) // SetCompositingMode
+                                                               .add(PlusObject, 5 << 8, image)
+                                                               .add(PlusDrawImage, 0, draw)
+                                                               .comment())
+                                               .finish(QRect(QPoint(0, 0), QPoint(400, 400))));
+    if (!loaded.ok())
+        return {};
+    QImage page(40, 40, QImage::Format_RGB32);
+    static_cast<const MetafilePicture *>(loaded.picture.get())->render(page);
+    return page;
+}
+
 // A path object of a square from (0, 0) to (10, 10), as floats.
 QByteArray squarePath()
 {
@@ -295,6 +315,45 @@ void TestMetafile::emfPlusCutEmbeddedBitmap()
     static_cast<const MetafilePicture *>(loaded.picture.get())->render(canvas);
     QCOMPARE(canvas.pixel(20, 20), qRgb(255, 255, 255));
     QCOMPARE(canvas.pixel(36, 3), qRgb(255, 255, 255));
+}
+
+// An image's transparent pixels show what lies beneath, in either
+// compositing mode: on a page without alpha, copying them would show them
+// black.
+void TestMetafile::emfPlusImagesKeepTheirTransparency()
+{
+    // 2 x 2, 32 bits of ARGB a pixel: three transparent, one half-covering blue.
+    const QByteArray image = u32s({0xDBC01002, 1, 2, 2, 8, 0x0026200A, 0}) + u32s({0, 0, 0, 0x800000FF});
+    const QByteArray draw = u32s({0, 2}) + floats({0, 0, 2, 2, 0, 0, 40, 40});
+    for (const quint16 mode : {0, 1}) {
+        const QImage page = imageOverRed(image, draw, mode);
+        QVERIFY(!page.isNull());
+        QCOMPARE(page.pixel(5, 5), qRgb(255, 0, 0));
+        QCOMPARE(page.pixel(35, 5), qRgb(255, 0, 0));
+        const QRgb blended = page.pixel(35, 35);
+        QVERIFY2(qRed(blended) > 100 && qBlue(blended) > 100 && qGreen(blended) < 20, qPrintable(QString::number(blended, 16)));
+    }
+}
+
+// An embedded WMF without its placeable header takes its extent from its
+// window origin and extent, and fills the place it is drawn at.
+void TestMetafile::emfPlusEmbeddedWmfWithoutPlaceableHeader()
+{
+    QByteArray wmf = WmfBuilder()
+                         .add(0x020B, {-50, 10})          // window origin (y, x)
+                         .add(0x020C, {100, 200})         // window extent (y, x)
+                         .add(0x02FC, {0, 0, 255, 0})     // solid blue brush
+                         .add(0x012D, {0})
+                         .add(0x041B, {50, 210, -50, 10}) // the whole extent
+                         .finish(QRect(0, 0, 1, 1), 1440);
+    wmf.remove(0, 22);
+    const QByteArray image = u32s({0xDBC01002, 2, 1, quint32(wmf.size())}) + wmf;
+    const QByteArray draw = u32s({0, 2}) + floats({0, 0, 1, 1, 0, 0, 40, 20});
+    const QImage page = imageOverRed(image, draw);
+    QVERIFY(!page.isNull());
+    QCOMPARE(page.pixel(20, 10), qRgb(0, 0, 255));
+    QCOMPARE(page.pixel(4, 6), qRgb(0, 0, 255));
+    QCOMPARE(page.pixel(20, 30), qRgb(255, 0, 0));
 }
 
 // Rectangles that meet on a fraction of an output pixel tile without a

@@ -69,6 +69,8 @@ private slots:
     void emfPlusGradientTiles_data();
     void emfPlusGradientTiles();
     void emfPlusCutEmbeddedBitmap();
+    void emfPlusImagesKeepTheirTransparency();
+    void emfPlusEmbeddedWmfWithoutPlaceableHeader();
     void adjacentRectanglesLeaveNoSeam();
     void emfPlusPenDashes_data();
     void emfPlusPenDashes();

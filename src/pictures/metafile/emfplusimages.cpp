@@ -14,6 +14,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <optional>
+
 namespace {
 
 // Embedded metafiles inside embedded metafiles go this deep at most.
@@ -180,12 +182,64 @@ void completeLastWmfRecord(QByteArray &bytes)
     }
 }
 
+// A WMF without a placeable header gives its picture's extent only in its
+// records: the first window origin and extent it sets become the bounding
+// box of a placeable header put before it (in twips: only the proportions
+// matter to an embedded picture, which fills the place it is drawn at).
+// Empty when it sets neither.
+QByteArray withPlaceableHeader(const QByteArray &wmf)
+{
+    constexpr qint64 MetaHeader = 18;
+    const RecordData header(wmf);
+    if (wmf.size() < MetaHeader || (header.u16(0) != 1 && header.u16(0) != 2) || header.u16(2) != 9)
+        return {};
+    std::optional<QPoint> origin, extent;
+    for (qint64 at = MetaHeader; at + 6 <= wmf.size() && !(origin && extent);) {
+        const RecordData record(QByteArrayView(wmf).sliced(at));
+        const qint64 size = 2 * qint64(record.u32(0));
+        if (size < 6)
+            break;
+        const quint16 function = record.u16(4);
+        if (function == 0x020B && !origin && record.has(6, 4)) // SETWINDOWORG: y, x
+            origin = QPoint(record.i16(8), record.i16(6));
+        else if (function == 0x020C && !extent && record.has(6, 4)) // SETWINDOWEXT: y, x
+            extent = QPoint(record.i16(8), record.i16(6));
+        at += size;
+    }
+    if (!extent || extent->x() == 0 || extent->y() == 0)
+        return {};
+    const QPoint from = origin.value_or(QPoint()), to = from + *extent;
+    if (std::abs(to.x()) > 32767 || std::abs(to.y()) > 32767)
+        return {};
+    QByteArray placeable(22, '\0');
+    const auto put16 = [&placeable](int at, int value) {
+        placeable[at] = char(value & 0xFF);
+        placeable[at + 1] = char((value >> 8) & 0xFF);
+    };
+    put16(0, 0xCDD7);
+    put16(2, 0x9AC6);
+    put16(6, std::min(from.x(), to.x()));
+    put16(8, std::min(from.y(), to.y()));
+    put16(10, std::max(from.x(), to.x()));
+    put16(12, std::max(from.y(), to.y()));
+    put16(14, 1440);
+    quint16 checksum = 0;
+    for (int i = 0; i < 20; i += 2)
+        checksum ^= quint16(uchar(placeable[i]) | uchar(placeable[i + 1]) << 8);
+    put16(20, checksum);
+    return placeable + wmf;
+}
+
 std::shared_ptr<MetafileDocument> embeddedMetafile(quint32 type, QByteArrayView data, const EmfPlusParseContext &context)
 {
     if (context.nesting >= MaxMetafileNesting)
         return nullptr;
     auto document = std::make_shared<MetafileDocument>();
     QByteArray bytes = data.toByteArray();
+    if (type == 1) { // a WMF without its placeable header
+        bytes = withPlaceableHeader(bytes);
+        type = 2;
+    }
     // GDI+ pads the 22-byte placeable header to 24 bytes.
     const RecordData head(bytes);
     if (type == 2 && bytes.size() > 30 && head.u16(22) == 0 && head.u16(26) == 9 && head.u16(24) <= 2)
@@ -198,7 +252,7 @@ std::shared_ptr<MetafileDocument> embeddedMetafile(quint32 type, QByteArrayView 
     else if (type >= 3 && type <= 5) // EMF, EMF+ only, EMF+ dual
         error = readEmf(bytes, *document);
     else
-        error = QStringLiteral("a WMF without its placeable header gives no size");
+        error = QStringLiteral("not a metafile kind EMF+ embeds");
     if (!error.isEmpty())
         return nullptr;
     document->nesting = context.nesting + 1;
@@ -229,6 +283,7 @@ bool parseEmfPlusImage(EmfPlusReader &r, EmfPlusImage &image, const EmfPlusParse
         image.metafile = embeddedMetafile(metafileType, r.bytes(size), context);
         if (!image.metafile)
             return false;
+        image.drawnWhole = metafileType == 1;
         image.size = image.metafile->naturalSize;
         return true;
     }

@@ -82,6 +82,10 @@ struct EmfPlusImage
     // levels deep); the drawing is kept once made.
     std::shared_ptr<MetafileDocument> metafile;
     QSizeF size;             // pixels of a bitmap; a metafile's natural size
+    // A WMF that came without its placeable header: its extent is only
+    // guessed from its records, so it is drawn whole, whatever source
+    // rectangle a record names.
+    bool drawnWhole = false;
     mutable QImage rendered;
 };
 

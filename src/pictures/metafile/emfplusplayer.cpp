@@ -298,7 +298,9 @@ void EmfPlusPlayer::drawImage(const EmfPlusImage &image, const QRectF &source, q
     // The source rectangle in the picture's pixels.
     const qreal unitPixels = sourceUnit == UnitPixel || sourceUnit == UnitWorld ? 1 : emfPlusUnitPixels(sourceUnit, 96, true);
     QRectF src(source.topLeft() * unitPixels, source.size() * unitPixels);
-    if (image.metafile) {
+    if (image.drawnWhole) {
+        src = QRectF(QPointF(0, 0), QSizeF(pixels.size()));
+    } else if (image.metafile) {
         // A metafile's source rectangle is in its own units: a placeable
         // WMF's bounding box, an EMF's device units.
         const MetafileDocument &inner = *image.metafile;
@@ -314,5 +316,9 @@ void EmfPlusPlayer::drawImage(const EmfPlusImage &image, const QRectF &source, q
                           down.y() / src.height(), 0, 0);
     const QPointF shift = ul - onto.map(src.topLeft());
     const QTransform placement = onto * QTransform::fromTranslate(shift.x(), shift.y()) * device;
+    // An image's transparency is kept in source-copy mode too: the page has
+    // no alpha, and copied, the transparent pixels would show black.
+    if (m_state.sourceCopy && pixels.hasAlphaChannel())
+        m_host.applyMode(QPainter::CompositionMode_SourceOver);
     m_host.canvas().drawImage(pixels, src, src, placement);
 }
