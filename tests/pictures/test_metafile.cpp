@@ -12,6 +12,7 @@
 #include "qpaintercanvas.h"
 #include "testhelpers.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -348,6 +349,57 @@ void TestMetafile::pixels()
     };
     QCOMPARE(farFill(1), qRgb(255, 0, 0));
     QCOMPARE(farFill(2), qRgb(255, 255, 255));
+}
+
+// A DIB whose bits are a JPEG or PNG file, as printers' metafiles hold them.
+void TestMetafile::compressedDibs_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<quint32>("compression");
+    QTest::newRow("PNG") << QByteArray("PNG") << 5u;
+    QTest::newRow("JPEG") << QByteArray("JPEG") << 4u;
+}
+
+void TestMetafile::compressedDibs()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(quint32, compression);
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(qRgb(220, 0, 0));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 8; x < 16; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 220));
+    QByteArray bits;
+    QBuffer buffer(&bits);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, format.constData()));
+    while (bits.size() % 4)
+        bits.append('\0');
+
+    QByteArray info;
+    for (const quint32 v : {40u, 16u, quint32(-16)})
+        appendLe32(info, v);
+    appendLe16(info, 1);
+    appendLe16(info, 0); // bits a pixel: given by the picture
+    appendLe32(info, compression);
+    appendLe32(info, quint32(bits.size()));
+    for (int i = 0; i < 4; ++i)
+        appendLe32(info, 0);
+    QByteArray body;
+    for (const qint32 v : {0, 0, 0, 0, 0, 0, 0, 0, 16, 16})
+        appendLe32(body, quint32(v)); // bounds, destination, source
+    for (const quint32 v : {80u, quint32(info.size()), quint32(80 + info.size()), quint32(bits.size()), 0u,
+                            0x00CC0020u, 100u, 100u})
+        appendLe32(body, v);
+    const LoadResult loaded = loadMetafile(EmfBuilder().addRaw(StretchDiBits, body + info + bits)
+                                               .finish(QRect(QPoint(0, 0), QPoint(1000, 1000))));
+    QVERIFY(loaded.ok());
+    QImage image(100, 100, QImage::Format_RGB32);
+    const PlayStats stats = static_cast<const MetafilePicture *>(loaded.picture.get())->render(image);
+    QCOMPARE(stats.skipped, 0);
+    const QRgb left = image.pixel(25, 50), right = image.pixel(75, 50);
+    QVERIFY2(qRed(left) > 180 && qBlue(left) < 40, qPrintable(QString::number(left, 16)));
+    QVERIFY2(qBlue(right) > 180 && qRed(right) < 40, qPrintable(QString::number(right, 16)));
 }
 
 void TestMetafile::bitmapRowsAndColours()

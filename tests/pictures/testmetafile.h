@@ -85,6 +85,8 @@ private slots:
     void farGeometryIsCut();
     void pixels();
     void bitmapRowsAndColours();
+    void compressedDibs_data();
+    void compressedDibs();
     void dibSourceRows_data();
     void dibSourceRows();
     void drawnAtEachSize();

@@ -5,7 +5,11 @@
 #include "bytesource.h"
 #include "dibdecoder.h"
 #include "dibformat.h"
+#include "jpegdecoder.h"
 #include "metafilelimits.h"
+
+#include <QBuffer>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +53,48 @@ QImage maskedPattern(const QImage &source, const QColor &colour, bool whereSet)
     return result;
 }
 
+// A DIB whose bits are a whole JPEG or PNG file (the BI_JPEG and BI_PNG
+// compressions printers' metafiles use), decoded by its own kind: a JPEG to
+// the fraction of its size it is drawn at, a PNG whole, so at most 16
+// million pixels of it. Its rectangles count in the DIB header's size; a
+// PNG larger than the header claims is refused, as its pixels were not
+// paid for.
+constexpr quint32 BiJpeg = 4, BiPng = 5;
+constexpr qint64 MaxEmbeddedPictureBytes = 64 << 20;
+constexpr qint64 MaxEmbeddedPngPixels = 16'000'000;
+
+RecordBitmap embeddedPicture(quint32 compression, const RecordData &header, ByteSource &bits, qreal fraction,
+                             const CancelFlag &cancel)
+{
+    const qint64 width = std::llabs(qint64(header.i32(4))), height = std::llabs(qint64(header.i32(8)));
+    if (width <= 0 || height <= 0 || width > (1 << 20) || height > (1 << 20))
+        return {};
+    const QSize natural{int(width), int(height)};
+    const QSize target(std::max(1, int(std::ceil(natural.width() * fraction))),
+                       std::max(1, int(std::ceil(natural.height() * fraction))));
+    QImage image;
+    if (compression == BiJpeg) {
+        image = decodeJpegStream(bits, target, cancel).image;
+    } else {
+        const qint64 size = bits.size() - bits.position();
+        if (size <= 0 || size > MaxEmbeddedPictureBytes)
+            return {};
+        QByteArray data(size, Qt::Uninitialized);
+        data.truncate(std::max<qint64>(0, bits.read(data.data(), size)));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "png");
+        const QSize own = reader.size();
+        const qint64 pixels = qint64(own.width()) * own.height();
+        if (own.isEmpty() || pixels > width * height || pixels > MaxEmbeddedPngPixels)
+            return {};
+        image = reader.read();
+    }
+    if (image.isNull())
+        return {};
+    return {std::move(image), natural, header.i32(8) > 0};
+}
+
 } // namespace
 
 QRectF RecordBitmap::scaled(const QRectF &source) const
@@ -87,13 +133,21 @@ RecordBitmap MetafilePlayer::decodeBitmap(QByteArrayView info, ByteSource &bits,
     // Every pixel is read and shrunk, whatever is kept.
     if (!pay(qint64(BitmapPixelCost * double(pixels) + BitmapByteCost * double(bits.size() - bits.position()))))
         return {};
+    fraction = std::clamp<qreal>(fraction, 0, 1);
+    const RecordData header(info);
+    const quint32 compression = header.u32(0) >= 40 ? header.u32(16) : 0;
+    if (compression == BiJpeg || compression == BiPng) {
+        RecordBitmap picture = embeddedPicture(compression, header, bits, fraction, m_cancel);
+        if (picture.isNull())
+            skipRecord();
+        return picture;
+    }
     const DibFormat format = readDibFormat(info);
     const QSize natural = format.ok() ? QSize(format.width, format.height) : QSize();
     if (natural.isEmpty()) {
         skipRecord();
         return {};
     }
-    fraction = std::clamp<qreal>(fraction, 0, 1);
     const QSize target(std::max(1, int(std::ceil(natural.width() * fraction))),
                        std::max(1, int(std::ceil(natural.height() * fraction))));
     DecodeResult decoded = decodeDib(info, bits, target, withAlpha, m_cancel);
