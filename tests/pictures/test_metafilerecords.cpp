@@ -224,6 +224,30 @@ void TestMetafile::textUpdatesCurrentPosition()
     QCOMPARE(played.canvas.callsOf(CanvasCall::Fill).size(), 2);
 }
 
+// SetTextJustification spreads its extra space over the spaces of the
+// text drawn after it: "a b c" with 2 breaks and 100 units moves "b" by 50
+// and "c" by 100; a string with its own advances keeps them.
+void TestMetafile::textJustification()
+{
+    const auto glyphs = [](bool justified) {
+        WmfBuilder wmf;
+        if (justified)
+            wmf.add(0x020A, {2, 100});
+        // TextOut: length, "a b c" padded, y, x.
+        wmf.add(0x0521, {5, qint16('a' | ' ' << 8), qint16('b' | ' ' << 8), qint16('c'), 100, 100});
+        const Played played = play(wmf.finish(QRect(0, 0, 1000, 1000), 1440));
+        const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+        return texts.isEmpty() ? QList<QPointF>() : texts[0].glyphs;
+    };
+    const QList<QPointF> plain = glyphs(false), justified = glyphs(true);
+    QCOMPARE(plain.size(), 5);
+    QCOMPARE(justified.size(), 5);
+    const qreal b = justified[2].x() - plain[2].x(), c = justified[4].x() - plain[4].x();
+    QCOMPARE(justified[0].x(), plain[0].x());
+    QVERIFY(b > 0);
+    QCOMPARE(c, 2 * b);
+}
+
 // Hebrew is drawn as it reads, right to left: the last letter leftmost.
 void TestMetafile::rightToLeftText()
 {

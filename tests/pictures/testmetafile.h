@@ -43,6 +43,7 @@ private slots:
     void textAlignment_data();
     void textAlignment();
     void textUpdatesCurrentPosition();
+    void textJustification();
     void rightToLeftText();
     void symbolFonts_data();
     void symbolFonts();

@@ -49,6 +49,10 @@ struct DcState
     bool opaqueBackground = true; // OPAQUE = 2, TRANSPARENT = 1
     quint32 textAlign = 0;
     qreal textCharExtra = 0;
+    // SetTextJustification: extra logical units spread over the break
+    // characters (spaces) of each line of text drawn without advances.
+    qint32 justifyExtra = 0;
+    qint32 justifyBreaks = 0;
     quint32 rop2 = 13; // R2_COPYPEN
     bool windingFill = false; // ALTERNATE = 1, WINDING = 2
     bool arcClockwise = false;

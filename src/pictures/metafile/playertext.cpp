@@ -182,6 +182,10 @@ void MetafilePlayer::textOut(const TextOutput &output)
         run.rises.resize(count);
     qreal rise = 0;
     qreal pen = 0;
+    // Justification: each break character takes its share of the extra
+    // space, the first ones a unit more where it does not divide evenly.
+    const qint32 breaks = m_state.justifyBreaks, extra = m_state.justifyExtra;
+    qint32 breaksMet = 0;
     for (qsizetype i = 0; i < count; ++i) {
         run.positions[i] = pen;
         if (!run.rises.isEmpty())
@@ -193,6 +197,11 @@ void MetafilePlayer::textOut(const TextOutput &output)
                 rise -= dy[i] * alongY;
         } else if (!run.text.at(i).isLowSurrogate()) {
             pen += advances.value(i) * unit * run.xScale + m_state.textCharExtra * alongX;
+            if (breaks > 0 && extra != 0 && run.text.at(i) == QLatin1Char(' ')) {
+                const qint32 share = extra / breaks + (breaksMet < std::abs(extra) % breaks ? (extra > 0 ? 1 : -1) : 0);
+                pen += share * alongX;
+                ++breaksMet;
+            }
         }
     }
     run.width = pen;

@@ -43,7 +43,7 @@ bool withoutEffect(quint16 function)
 {
     switch (function) {
     case RealizePalette: case SetPalEntries: case SetRelAbs: case SetStretchBltMode:
-    case ResizePalette: case SetTextJustification: case SetMapperFlags:
+    case ResizePalette: case SetMapperFlags:
     case AnimatePalette: case Escape:
     // Windows lets a placeable metafile's viewport records move the picture
     // off the rectangle it is played into; viewers ignore them, and so do we.
@@ -64,7 +64,7 @@ int minimumWords(quint16 function)
     case RestoreDc: case SetTextAlign: case Polygon: case Polyline: case PolyPolygon:
         return 1;
     case SetBkColor: case SetTextColor: case SetWindowOrg: case SetWindowExt: case OffsetWindowOrg:
-    case LineTo: case MoveTo: case OffsetClipRgn:
+    case LineTo: case MoveTo: case OffsetClipRgn: case SetTextJustification:
         return 2;
     case ScaleWindowExt: case ExcludeClipRect: case IntersectClipRect: case Ellipse: case Rectangle:
     case SetPixel: case FloodFill:
@@ -138,6 +138,10 @@ void playWmfRecord(MetafilePlayer &player, quint32 function, const RecordData &r
         return;
     case SetTextCharExtra:
         state.textCharExtra = p(record, 0);
+        return;
+    case SetTextJustification: // break count, then extra
+        state.justifyBreaks = std::max<qint32>(0, p(record, 0));
+        state.justifyExtra = p(record, 1);
         return;
     case SetTextAlign:
         state.textAlign = quint16(p(record, 0));
