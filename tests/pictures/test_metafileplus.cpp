@@ -356,6 +356,38 @@ void TestMetafile::emfPlusEmbeddedWmfWithoutPlaceableHeader()
     QCOMPARE(page.pixel(20, 30), qRgb(255, 0, 0));
 }
 
+// A path gradient whose boundary points have colours of their own blends
+// them towards its centre's colour, and paints inside its boundary only.
+void TestMetafile::emfPlusPathGradientColoursEachPoint()
+{
+    // The square (5, 5)..(35, 35): red, green, blue, yellow corners around a
+    // white centre.
+    const QByteArray brush = u32s({0xDBC01002, 3, 0, 0, 0xFFFFFFFF}) + floats({20, 20})
+                             + u32s({4, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 4})
+                             + floats({5, 5, 35, 5, 35, 35, 5, 35});
+    const LoadResult loaded = loadMetafile(EmfBuilder()
+                                               .addRaw(70, EmfPlusBuilder().header(false)
+                                                               .add(PlusFillRects, SolidColour, plusFillRect(Blue & 0xFF000000, QRectF(0, 0, 40, 40)))
+                                                               .add(PlusObject, 1 << 8, brush)
+                                                               .add(PlusFillRects, 0, u32s({0, 1}) + floats({0, 0, 40, 40}))
+                                                               .comment())
+                                               .finish(QRect(QPoint(0, 0), QPoint(400, 400))));
+    QVERIFY(loaded.ok());
+    QImage page(40, 40, QImage::Format_RGB32);
+    static_cast<const MetafilePicture *>(loaded.picture.get())->render(page);
+    const auto near = [](QRgb pixel, QRgb wanted) {
+        return std::abs(qRed(pixel) - qRed(wanted)) < 60 && std::abs(qGreen(pixel) - qGreen(wanted)) < 60
+               && std::abs(qBlue(pixel) - qBlue(wanted)) < 60;
+    };
+    const struct { QPoint at; QRgb colour; } expected[] = {
+        {{7, 7}, qRgb(255, 0, 0)},   {{32, 7}, qRgb(0, 255, 0)}, {{32, 32}, qRgb(0, 0, 255)},
+        {{7, 32}, qRgb(255, 255, 0)}, {{20, 20}, qRgb(255, 255, 255)},
+        {{2, 20}, qRgb(0, 0, 0)},    {{38, 38}, qRgb(0, 0, 0)}, // outside: left as it was
+    };
+    for (const auto &[at, colour] : expected)
+        QVERIFY2(near(page.pixel(at), colour), qPrintable(QStringLiteral("(%1, %2): %3").arg(at.x()).arg(at.y()).arg(page.pixel(at), 0, 16)));
+}
+
 // Rectangles that meet on a fraction of an output pixel tile without a
 // seam: no pixel along their common edge shows the colour beneath.
 void TestMetafile::adjacentRectanglesLeaveNoSeam()

@@ -72,6 +72,7 @@ private slots:
     void emfPlusCutEmbeddedBitmap();
     void emfPlusImagesKeepTheirTransparency();
     void emfPlusEmbeddedWmfWithoutPlaceableHeader();
+    void emfPlusPathGradientColoursEachPoint();
     void adjacentRectanglesLeaveNoSeam();
     void emfPlusPenDashes_data();
     void emfPlusPenDashes();

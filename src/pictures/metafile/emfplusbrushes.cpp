@@ -3,7 +3,11 @@
 
 #include "emfplusobjects.h"
 
+#include "drawingbudget.h"
 #include "emfplusdata.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -95,6 +99,79 @@ bool parseLinearGradient(EmfPlusReader &r, EmfPlusBrush &brush)
     return !r.bad();
 }
 
+// A path gradient whose boundary points have colours of their own, drawn
+// over its boundary's bounds: each triangle of the centre and two
+// neighbouring points blends its three colours linearly, as GDI+ does;
+// outside the boundary the texture is transparent. It is at most
+// MaxGradientSide pixels a side, and its work (the pixels the triangles'
+// bounds cover) is paid from the drawing budget; a boundary of more than
+// MaxGradientTriangles points, or one the budget cannot pay for, is drawn
+// in one blended colour instead (an empty texture).
+constexpr int MaxGradientSide = 128;
+constexpr qsizetype MaxGradientTriangles = 512;
+constexpr qint64 GradientPixelNs = 4;
+
+QImage pathGradientTexture(const EmfPlusBrush &brush, const QColor &centreColour, const QList<QColor> &colours,
+                           const EmfPlusParseContext &context, QTransform &pixelsToBrush)
+{
+    const QPolygonF &outline = brush.outline;
+    const QRectF bounds = outline.boundingRect().united(QRectF(brush.centre, QSizeF(0, 0)));
+    const qsizetype n = outline.size();
+    if (n < 3 || n > MaxGradientTriangles || colours.size() < n || !(bounds.width() > 0) || !(bounds.height() > 0))
+        return {};
+    const qreal scale = MaxGradientSide / std::max(bounds.width(), bounds.height());
+    const int width = std::clamp(int(std::ceil(bounds.width() * scale)), 1, MaxGradientSide);
+    const int height = std::clamp(int(std::ceil(bounds.height() * scale)), 1, MaxGradientSide);
+    pixelsToBrush = QTransform::fromScale(bounds.width() / width, bounds.height() / height)
+                    * QTransform::fromTranslate(bounds.left(), bounds.top());
+    const QTransform toPixels = pixelsToBrush.inverted();
+    const QPointF c = toPixels.map(brush.centre);
+
+    // What the triangles' bounds cover, paid for before any is drawn.
+    qint64 visits = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QRectF box = QPolygonF{c, toPixels.map(outline[i]), toPixels.map(outline[(i + 1) % n])}.boundingRect();
+        visits += qint64(box.width() + 2) * qint64(box.height() + 2);
+    }
+    if (context.budget && !context.budget->spend(visits * GradientPixelNs))
+        return {};
+
+    QImage texture(width, height, QImage::Format_ARGB32);
+    if (texture.isNull())
+        return texture;
+    texture.fill(Qt::transparent);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF p = toPixels.map(outline[i]), q = toPixels.map(outline[(i + 1) % n]);
+        const QColor &cp = colours[i], &cq = colours[(i + 1) % n];
+        const qreal det = (p.x() - c.x()) * (q.y() - c.y()) - (q.x() - c.x()) * (p.y() - c.y());
+        if (std::abs(det) < 1e-9)
+            continue;
+        const QRectF box = QPolygonF{c, p, q}.boundingRect();
+        const int x0 = std::max(0, int(std::floor(box.left()))), x1 = std::min(width - 1, int(std::ceil(box.right())));
+        const int y0 = std::max(0, int(std::floor(box.top()))), y1 = std::min(height - 1, int(std::ceil(box.bottom())));
+        for (int y = y0; y <= y1; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(texture.scanLine(y));
+            for (int x = x0; x <= x1; ++x) {
+                const qreal sx = x + 0.5 - c.x(), sy = y + 0.5 - c.y();
+                const qreal wp = (sx * (q.y() - c.y()) - (q.x() - c.x()) * sy) / det;
+                const qreal wq = ((p.x() - c.x()) * sy - sx * (p.y() - c.y())) / det;
+                const qreal wc = 1 - wp - wq;
+                constexpr qreal Edge = -1e-6;
+                if (wp < Edge || wq < Edge || wc < Edge)
+                    continue;
+                const auto blend = [&](int centre, int a, int b) {
+                    return std::clamp(int(std::lround(wc * centre + wp * a + wq * b)), 0, 255);
+                };
+                line[x] = qRgba(blend(centreColour.red(), cp.red(), cq.red()),
+                                blend(centreColour.green(), cp.green(), cq.green()),
+                                blend(centreColour.blue(), cp.blue(), cq.blue()),
+                                blend(centreColour.alpha(), cp.alpha(), cq.alpha()));
+            }
+        }
+    }
+    return texture;
+}
+
 bool parsePathGradient(EmfPlusReader &r, EmfPlusBrush &brush, const EmfPlusParseContext &context)
 {
     const quint32 flags = r.u32();
@@ -104,11 +181,13 @@ bool parsePathGradient(EmfPlusReader &r, EmfPlusBrush &brush, const EmfPlusParse
     const quint32 surrounding = r.u32();
     if (surrounding > MaxListEntries || !r.fits(surrounding, 4))
         return false;
-    // One colour around the edge: their mean, where a file gives several.
+    // The colours around the edge; where one is needed, their mean.
     qint64 sums[4] = {0, 0, 0, 0};
+    QList<QColor> colours;
     for (quint32 i = 0; i < surrounding; ++i) {
         const QColor c = r.argb();
         sums[0] += c.red(), sums[1] += c.green(), sums[2] += c.blue(), sums[3] += c.alpha();
+        colours.append(c);
     }
     const qint64 n = std::max<qint64>(1, surrounding);
     const QColor edge = surrounding ? QColor(int(sums[0] / n), int(sums[1] / n), int(sums[2] / n), int(sums[3] / n))
@@ -122,13 +201,25 @@ bool parsePathGradient(EmfPlusReader &r, EmfPlusBrush &brush, const EmfPlusParse
         if (!parseEmfPlusPath(pathReader, boundary))
             return false;
         brush.boundary = boundary.boundingRect();
+        brush.outline = boundary.toFillPolygon();
     } else {
         const qint32 count = r.i32();
         QPolygonF points;
         if (count < 0 || !takeParsePoints(context, count) || !r.points(count, false, false, points))
             return false;
         brush.boundary = points.boundingRect();
+        brush.outline = points;
     }
+    // Colours that differ around the edge are drawn point by point (a list
+    // shorter than the points repeats its last colour); one colour is the
+    // plain radial gradient.
+    if (std::any_of(colours.cbegin(), colours.cend(), [&](const QColor &c) { return c != colours.first(); })) {
+        while (colours.size() < brush.outline.size())
+            colours.append(colours.last());
+        brush.outlineTexture = pathGradientTexture(brush, centre, colours, context, brush.texturePixelsToBrush);
+    }
+    if (brush.outlineTexture.isNull())
+        brush.outline.clear();
     brush.colour = centre;
     brush.stops = {{0, centre}, {1, edge}};
     return gradientTail(r, flags, edge, centre, true, brush);

@@ -141,6 +141,12 @@ CanvasBrush EmfPlusPlayer::canvasBrush(const EmfPlusBrush &brush, const QTransfo
         result.transform = brush.transform * toDevice;
         break;
     case EmfPlusBrush::PathGradient: {
+        if (!brush.outlineTexture.isNull()) {
+            result.style = Qt::TexturePattern;
+            result.texture = brush.outlineTexture;
+            result.transform = brush.texturePixelsToBrush * brush.transform * toDevice;
+            break;
+        }
         // From the centre out to the boundary, as an ellipse through the
         // boundary's farthest extent.
         const QRectF &b = brush.boundary;

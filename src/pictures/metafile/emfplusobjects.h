@@ -34,6 +34,13 @@ struct EmfPlusBrush
     QGradientStops stops;       // linear: along rect; path: from centre (0) to boundary (1)
     QPointF centre;             // path gradient
     QRectF boundary;            // path gradient: its boundary's bounds
+    // A path gradient whose boundary points have colours of their own: its
+    // boundary as a polygon, and its colours drawn over the boundary's
+    // bounds (transparent outside it), with the map from the texture's
+    // pixels to brush space.
+    QPolygonF outline;
+    QImage outlineTexture;
+    QTransform texturePixelsToBrush;
 };
 
 // A line cap drawn as a shape: GDI+'s anchor caps and custom caps. Shapes

@@ -3,6 +3,8 @@
 
 #include "emfplusplayer.h"
 
+#include "drawingbudget.h"
+
 #include "emfplusdata.h"
 #include "metafilelimits.h"
 #include "qpaintercanvas.h"
@@ -245,7 +247,19 @@ void EmfPlusPlayer::fillPath(const QPainterPath &world, const EmfPlusBrush &brus
     if (!prepare())
         return;
     const QTransform device = toDevice();
-    m_host.canvas().fillPath(device.map(world), canvasBrush(brush, device));
+    QPainterPath filled = device.map(world);
+    if (!brush.outlineTexture.isNull()) {
+        // A path gradient paints inside its boundary only (its texture
+        // would tile past it).
+        QPainterPath boundary;
+        boundary.addPolygon(brush.transform.map(brush.outline));
+        boundary.closeSubpath();
+        boundary = device.map(boundary);
+        if (!m_host.budget().spend(pathOperationCost(filled, boundary)))
+            return m_host.truncate();
+        filled = filled.intersected(boundary);
+    }
+    m_host.canvas().fillPath(filled, canvasBrush(brush, device));
 }
 
 QImage EmfPlusPlayer::imagePixels(const EmfPlusImage &image, const QSizeF &deviceSize)
