@@ -388,6 +388,34 @@ void TestMetafile::emfPlusPathGradientColoursEachPoint()
         QVERIFY2(near(page.pixel(at), colour), qPrintable(QStringLiteral("(%1, %2): %3").arg(at.x()).arg(at.y()).arg(page.pixel(at), 0, 16)));
 }
 
+// A dual file's text in glyph numbers of a font whose glyph order is not
+// known is drawn from the EMF records that follow it, which carry it as
+// characters; glyphs that are known are drawn from the EMF+ record alone.
+void TestMetafile::emfPlusUnknownGlyphsFallToTheEmfText()
+{
+    const auto drawnTexts = [](const QString &family) {
+        QByteArray font = u32s({0xDBC01002}) + floats({12}) + u32s({2, 0, 0, quint32(family.size())});
+        for (const QChar c : family)
+            appendLe16(font, c.unicode());
+        // "Hi" as glyph numbers: H and i in the standard glyph order.
+        const QByteArray driverString = u32s({0xFF000000, 0, 0, 2}) + QByteArray::fromHex("2b004c00")
+                                        + floats({10, 20, 18, 20});
+        const Played played = play(EmfBuilder()
+                                       .addRaw(70, EmfPlusBuilder().header(true)
+                                                       .add(PlusObject, 6 << 8, font)
+                                                       .add(0x4036, SolidColour, driverString)
+                                                       .comment())
+                                       .addRaw(ExtTextOutW, textRecordBody(QPoint(10, 20), QStringLiteral("Hi"), {}))
+                                       .finish());
+        QStringList texts;
+        for (const CanvasCall &call : played.canvas.callsOf(CanvasCall::Text))
+            texts << call.text;
+        return texts;
+    };
+    QCOMPARE(drawnTexts("Calibri"), QStringList{"Hi"});
+    QCOMPARE(drawnTexts("Arial").size(), 1);
+}
+
 // Rectangles that meet on a fraction of an output pixel tile without a
 // seam: no pixel along their common edge shows the colour beneath.
 void TestMetafile::adjacentRectanglesLeaveNoSeam()

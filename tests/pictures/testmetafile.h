@@ -73,6 +73,7 @@ private slots:
     void emfPlusImagesKeepTheirTransparency();
     void emfPlusEmbeddedWmfWithoutPlaceableHeader();
     void emfPlusPathGradientColoursEachPoint();
+    void emfPlusUnknownGlyphsFallToTheEmfText();
     void adjacentRectanglesLeaveNoSeam();
     void emfPlusPenDashes_data();
     void emfPlusPenDashes();

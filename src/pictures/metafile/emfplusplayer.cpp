@@ -46,6 +46,7 @@ bool EmfPlusPlayer::play(QByteArrayView records)
 {
     const RecordData all(records);
     bool getDc = false;
+    m_textLeftOut = false;
     qint64 at = 0;
     while (at + 12 <= records.size() && !m_finished) {
         const quint16 type = all.u16(at), flags = all.u16(at + 2);
@@ -60,7 +61,7 @@ bool EmfPlusPlayer::play(QByteArrayView records)
         getDc = type == 0x4004;
         at += size;
     }
-    return getDc;
+    return getDc || (m_textLeftOut && m_dual);
 }
 
 void EmfPlusPlayer::skipRecord()

@@ -27,9 +27,11 @@ public:
     // are left alone once the header says the file is dual).
     EmfPlusPlayer(EmfPlusHost &host, bool dualFromEmfPlus);
 
-    // The EMF+ records of one comment. True when the last of them is
-    // GetDC: the EMF records that follow, up to the next EMF+ record, are
-    // drawn too.
+    // The EMF+ records of one comment. True when the EMF records that
+    // follow, up to the next EMF+ record, are to be drawn too: the last of
+    // them is GetDC, or a dual file's text among them names glyphs of a
+    // font whose glyph order is not known, which its EMF records may carry
+    // as characters.
     bool play(QByteArrayView records);
 
     // After the EMF+ header: whether the file is dual (its EMF records
@@ -135,6 +137,7 @@ private:
     EmfPlusParseContext m_context;
     bool m_started = false;
     bool m_finished = false;
+    bool m_textLeftOut = false; // in the comment being played
     bool m_dual = false;
     bool m_dualFromEmfPlus = true;
     qreal m_dpiX = 96, m_dpiY = 96;

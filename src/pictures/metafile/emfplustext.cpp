@@ -189,6 +189,19 @@ void EmfPlusPlayer::drawDriverString(const QList<quint32> &glyphs, const QPolygo
     for (const quint32 g : glyphs)
         text.append(QChar(char16_t(g)));
     text = options & 1 ? symbolCharacters(symbolSetOf(font.family), text) : charactersOfGlyphNumbers(font.family, text);
+    // Glyph numbers with no known character: a dual file's EMF records,
+    // which follow, draw this text instead (see play()).
+    constexpr quint32 SpaceGlyph = 3;
+    const bool unknown = !(options & 1) && [&] {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text.at(i) == QLatin1Char(' ') && glyphs.value(i) != SpaceGlyph)
+                return true;
+        return false;
+    }();
+    if (unknown && m_dual) {
+        m_textLeftOut = true;
+        return;
+    }
     if (text.size() != glyphs.size() || text.trimmed().isEmpty()) {
         unsupportedRecord();
         return;
