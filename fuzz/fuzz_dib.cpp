@@ -10,42 +10,23 @@
 // little-endian) followed by a BITMAPINFO and pixel data, cut there; a
 // position past the end is one of the failures to reach.
 
-#include "bytesource.h"
 #include "dibdecoder.h"
 #include "dibformat.h"
-#include "heldsize.h"
+#include "fuzzraster.h"
 #include "picturelimits.h"
 
 #include <QtEndian>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 constexpr qsizetype FileHeaderSize = 14;
 
-// A few bytes of RLE may claim 300 megapixels, which a full-size decode
-// rightly fills in: a gigabyte, and seconds. Files are shown shrunk while
-// they are decoded, whatever their size; the full size is decoded only up
-// to this, to check that both ways agree.
-constexpr qint64 MaxFullDecodePixels = 4'000'000;
-
-const QSize Cover(64, 48);
-
-void require(bool condition, const char *what)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "fuzz_dib: %s\n", what);
-    std::abort();
-}
-
 void checkDecoded(const DecodeResult &decoded)
 {
-    require(!decoded.ok() || qint64(decoded.image.width()) * decoded.image.height() <= MaxPicturePixels,
-            "a picture over the pixel cap was decoded");
+    fuzzRequire(!decoded.ok() || qint64(decoded.image.width()) * decoded.image.height() <= MaxPicturePixels,
+                "fuzz_dib", "a picture over the pixel cap was decoded");
 }
 
 } // namespace
@@ -55,25 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView bytes(data, qsizetype(size));
 
     if (bytes.size() >= FileHeaderSize && bytes.startsWith("BM")) {
-        // 1. As a file is shown: shrunk to what the cover needs.
-        MemoryByteSource file(bytes);
-        const ScaledDecodeResult shown = decodeBmp(file, Cover);
-        if (shown.ok())
-            require(shown.image.size() == sizeToHold(shown.naturalSize, Cover),
-                    "the picture is not shrunk to the size the cover needs");
-
-        // 2. Cancelled: fails, at the headers or at the first row.
-        CancelFlag cancelled;
-        cancelled.cancel();
-        MemoryByteSource again(bytes);
-        require(!decodeBmp(again, Cover, cancelled).ok(), "a cancelled decode gives a picture");
-
-        // 3. At full size, where that is affordable: the same verdict.
+        // 1 to 3. As a file is shown, cancelled, and at full size. (RLE can
+        //        claim 300 megapixels in a few bytes, which a full-size
+        //        decode rightly fills in: a gigabyte, and seconds.)
+        const ScaledDecodeResult shown =
+            fuzzRasterDecoder("fuzz_dib", bytes, [](ByteSource &file, QSize cover, const CancelFlag &cancel) {
+                return decodeBmp(file, cover, cancel);
+            });
         if (!shown.ok() || qint64(shown.naturalSize.width()) * shown.naturalSize.height() > MaxFullDecodePixels)
             return 0;
-        const DecodeResult full = decodeBmpFile(bytes);
-        checkDecoded(full);
-        require(full.ok() && full.image.size() == shown.naturalSize, "decodes shrunk but not at full size");
 
         // 4. The same bitmap as a metafile may give it: a BITMAPINFO that runs
         //    on into the pixels, and the pixels from where the file header says.

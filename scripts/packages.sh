@@ -8,6 +8,7 @@ VISTREL_RUN_PACKAGES=(
     pkgconf libxcb-xkb-dev         # asking the X server to leave out a held key's releases
     qt6-wayland                    # a Wayland desktop without X
     libjpeg62-turbo-dev
+    libpng-dev                     # PNG
     fonts-liberation2 fonts-dejavu-core fonts-comic-neue # the Windows fonts' stand-ins
     fonts-noto-cjk                 # the Chinese texts
     qt6-translations-l10n          # Qt's own texts (folder dialog, key names) in Chinese

@@ -3,6 +3,7 @@
 #include "filename.h"
 #include "filedescriptor.h"
 #include "nameorder.h"
+#include "picturekinds.h"
 
 
 #include <algorithm>
@@ -21,25 +22,11 @@
 
 namespace {
 
-// Four or five characters from the end, lower-cased: ".jpg" ".bmp" ".emf"
-// ".wmf" or ".jpeg". Every name of the tree passes here.
+// Every name of the tree passes here.
 template<typename Char>
 bool endsWithPictureExtension(const Char *name, size_t length)
 {
-    const auto lower = [](Char c) -> quint32 {
-        const auto unit = std::make_unsigned_t<Char>(c);
-        return unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit < 0x80 ? unit : 0xff;
-    };
-    constexpr auto pack = [](const char (&text)[4]) {
-        return quint32(text[0]) << 16 | quint32(text[1]) << 8 | quint32(text[2]);
-    };
-    if (length < 4)
-        return false;
-    const Char *tail = name + (length - 4);
-    const quint32 last = lower(tail[1]) << 16 | lower(tail[2]) << 8 | lower(tail[3]);
-    if (tail[0] == '.')
-        return last == pack("jpg") || last == pack("bmp") || last == pack("emf") || last == pack("wmf");
-    return length >= 5 && name[length - 5] == '.' && lower(tail[0]) == 'j' && last == pack("peg");
+    return pictureKindOfName(name, length) != PictureKind::Unknown;
 }
 
 // ---------------------------------------------------------------------------

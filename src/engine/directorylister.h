@@ -16,7 +16,7 @@
 //
 // Names, not paths, are returned. Hidden entries (a leading ".") are never
 // returned. A picture is a regular file, or a link to one, whose name ends in
-// one of the picture extensions (.jpg .bmp .emf .wmf .jpeg, any case).
+// one of the picture extensions (see PictureExtensions, any case).
 class DirectoryLister
 {
 public:

@@ -5,23 +5,10 @@
 #include "jpegdecoder.h"
 #include "metafile/metafilepicture.h"
 #include "picturelimits.h"
+#include "png/pngdecoder.h"
 #include "rasterpicture.h"
 
 namespace {
-
-struct Extension
-{
-    QLatin1String name;
-    PictureKind kind;
-};
-
-constexpr Extension Extensions[] = {
-    {QLatin1String("jpg"), PictureKind::Jpeg},
-    {QLatin1String("jpeg"), PictureKind::Jpeg},
-    {QLatin1String("bmp"), PictureKind::Bitmap},
-    {QLatin1String("emf"), PictureKind::Metafile},
-    {QLatin1String("wmf"), PictureKind::Metafile},
-};
 
 ScaledDecodeResult decodeJpegPicture(const QString &path, QSize cover, const CancelFlag &cancel)
 {
@@ -55,15 +42,7 @@ LoadResult loadRaster(RasterDecoder decode, const QString &path, QSize largestFr
 
 PictureKind pictureKindForName(const QString &fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || dot < fileName.lastIndexOf(QLatin1Char('/')))
-        return PictureKind::Unknown;
-    const QStringView extension = QStringView(fileName).sliced(dot + 1);
-    for (const Extension &known : Extensions) {
-        if (extension.compare(known.name, Qt::CaseInsensitive) == 0)
-            return known.kind;
-    }
-    return PictureKind::Unknown;
+    return pictureKindOfName(fileName.utf16(), size_t(fileName.size()));
 }
 
 LoadResult loadPictureFile(const QString &path, QSize largestFrame, const CancelFlag &cancel)
@@ -75,6 +54,8 @@ LoadResult loadPictureFile(const QString &path, QSize largestFrame, const Cancel
         return loadRaster(decodeBmpPicture, path, largestFrame, cancel);
     case PictureKind::Metafile:
         return loadMetafileFile(path, 96, cancel);
+    case PictureKind::Png:
+        return loadRaster(decodePngFile, path, largestFrame, cancel);
     case PictureKind::Unknown:
         break;
     }

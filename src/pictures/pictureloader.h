@@ -1,11 +1,9 @@
 #pragma once
 
 #include "picture.h"
+#include "picturekinds.h"
 
-// The kind of decoder a file name asks for. The extension alone decides,
-// compared without regard to case; the content is never sniffed.
-enum class PictureKind { Unknown, Jpeg, Bitmap, Metafile };
-
+// The kind of decoder a file name asks for (see pictureKindOfName).
 PictureKind pictureKindForName(const QString &fileName);
 
 // Loads the file at path with the decoder its extension names. Any failure

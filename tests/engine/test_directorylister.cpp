@@ -199,7 +199,8 @@ void TestDirectoryLister::pictureExtension_data()
     QTest::newRow("jpg then txt") << u"a.jpg.txt"_s << false;
     QTest::newRow("no dot") << u"ajpg"_s << false;
     QTest::newRow("jpe") << u"a.jpe"_s << false;
-    QTest::newRow("png") << u"a.png"_s << false;
+    QTest::newRow("png") << u"a.PnG"_s << true;
+    QTest::newRow("pngx") << u"a.pngx"_s << false;
     QTest::newRow("gif") << u"a.GIF"_s << false;
     QTest::newRow("trailing space") << u"a.jpg "_s << false;
     QTest::newRow("full-width letters") << u"a.ｊｐｇ"_s << false;

@@ -150,13 +150,13 @@ void TestSlideshow::scanOrderAndFiltering_data()
                             ".hidden.jpg", "sub/h.jpg", ".secret/i.jpg", "sub/.j.jpg", "sub/deeper/k.bmp"};
     QTest::newRow("one sorted list for every pattern")
         << mixed << false << ""
-        << QStringList{"A.bmp", "b.JPG", "c.jpeg", "e.Emf", "f.WMF"};
+        << QStringList{"A.bmp", "b.JPG", "c.jpeg", "d.png", "e.Emf", "f.WMF"};
     QTest::newRow("trailing delimiter gives the same paths")
         << mixed << false << "/"
-        << QStringList{"A.bmp", "b.JPG", "c.jpeg", "e.Emf", "f.WMF"};
+        << QStringList{"A.bmp", "b.JPG", "c.jpeg", "d.png", "e.Emf", "f.WMF"};
     QTest::newRow("subdirectories, hidden ones skipped")
         << mixed << true << ""
-        << QStringList{"A.bmp", "b.JPG", "c.jpeg", "e.Emf", "f.WMF", "sub/h.jpg", "sub/deeper/k.bmp"};
+        << QStringList{"A.bmp", "b.JPG", "c.jpeg", "d.png", "e.Emf", "f.WMF", "sub/h.jpg", "sub/deeper/k.bmp"};
     QTest::newRow("case-insensitive, not by code")
         << QStringList{"Zeta.jpg", "alpha.jpg", "Beta.jpg", "10.jpg", "9.jpg"} << false << ""
         << QStringList{"10.jpg", "9.jpg", "alpha.jpg", "Beta.jpg", "Zeta.jpg"};

@@ -25,40 +25,48 @@ inline QByteArray readCorpusFile(const QString &relative)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The inventory's rows of the given formats: each file's path and what it
-// must do (SHOW, FAIL or DAMAGED). Empty when the corpus is not there.
-inline QList<std::pair<QString, QString>> corpusRows(std::initializer_list<const char *> formats)
+// The rows of the given formats: of INVENTORY.tsv, and of the newer kinds'
+// INVENTORY-modern.tsv (whose JPEGs, the colour set, follow another rule):
+// each file's path and what it must do (SHOW, FAIL, or either: DAMAGED,
+// EITHER). Empty when the corpus is not there.
+inline QList<std::pair<QString, QString>> corpusRows(std::initializer_list<const char *> formats,
+                                                    std::initializer_list<const char *> modernFormats = {})
 {
     QList<std::pair<QString, QString>> rows;
-    QFile inventory(corpusPath(QStringLiteral("INVENTORY.tsv")));
-    if (!inventory.open(QIODevice::ReadOnly | QIODevice::Text))
-        return rows;
-    inventory.readLine(); // the column names
-    while (!inventory.atEnd()) {
-        const QList<QByteArray> fields = inventory.readLine().split('\t');
-        if (fields.size() < 5)
-            continue;
-        for (const char *format : formats)
-            if (fields[3] == format)
-                rows.append({QString::fromUtf8(fields[0]), QString::fromUtf8(fields[4])});
-    }
+    const auto read = [&rows](const char *name, std::initializer_list<const char *> wanted) {
+        QFile inventory(corpusPath(QString::fromLatin1(name)));
+        if (!inventory.open(QIODevice::ReadOnly | QIODevice::Text))
+            return;
+        inventory.readLine(); // the column names
+        while (!inventory.atEnd()) {
+            const QList<QByteArray> fields = inventory.readLine().split('\t');
+            if (fields.size() < 5)
+                continue;
+            for (const char *format : wanted)
+                if (fields[3] == format)
+                    rows.append({QString::fromUtf8(fields[0]), QString::fromUtf8(fields[4])});
+        }
+    };
+    read("INVENTORY.tsv", formats);
+    read("INVENTORY-modern.tsv", modernFormats);
     return rows;
 }
 
 // The columns path and expect, and a row for each file of the formats;
 // false when the corpus is not there (the caller skips).
-inline bool addCorpusRows(std::initializer_list<const char *> formats)
+inline bool addCorpusRows(std::initializer_list<const char *> formats,
+                          std::initializer_list<const char *> modernFormats = {})
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expect");
-    const auto rows = corpusRows(formats);
+    const auto rows = corpusRows(formats, modernFormats);
     for (const auto &[path, expect] : rows)
         QTest::newRow(qPrintable(path)) << path << expect;
     return !rows.isEmpty();
 }
 
 // What a load of a corpus file must give: SHOW must load, FAIL must fail,
-// DAMAGED may do either, and a failure always says why. Empty when it does
+// DAMAGED and EITHER may do either, and a failure always says why. Empty when it does
 // what it must, else what went wrong.
 inline QString corpusVerdict(const QString &expect, const LoadResult &result)
 {

@@ -35,7 +35,8 @@ void TestPictures::kindForName_data()
     QTest::newRow("upper case WMF") << "/pics/a.WMF" << PictureKind::Metafile;
     QTest::newRow("last extension counts") << "a.bmp.jpg" << PictureKind::Jpeg;
     QTest::newRow("earlier extension ignored") << "a.jpg.txt" << PictureKind::Unknown;
-    QTest::newRow("png") << "a.png" << PictureKind::Unknown;
+    QTest::newRow("png") << "a.PNG" << PictureKind::Png;
+    QTest::newRow("a dot and four letters, not an extension") << "a.xpng" << PictureKind::Unknown;
     QTest::newRow("jpe is not jpeg") << "a.jpe" << PictureKind::Unknown;
     QTest::newRow("no extension") << "jpg" << PictureKind::Unknown;
     QTest::newRow("trailing dot") << "a.jpg." << PictureKind::Unknown;
@@ -187,7 +188,7 @@ void TestPictures::fileNames()
 
 void TestPictures::corpus_data()
 {
-    if (!addCorpusRows({"jpeg", "bmp"}))
+    if (!addCorpusRows({"jpeg", "bmp"}, {"png", "apng"}))
         QSKIP("the shared corpus has no INVENTORY.tsv");
 }
 

@@ -58,6 +58,13 @@ private slots:
     void brokenJpeg_data();
     void brokenJpeg();
 
+    // PNG
+    void pngShrinksAsItDecodes();
+    void pngInterlacedFromItsLastPass();
+    void pngOrientation_data();
+    void pngOrientation();
+    void pngClaimingAbsurdSizeFails();
+
     // Drawing
     void drawStretchesIntoTarget();
 

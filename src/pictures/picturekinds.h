@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
+
+// The kinds of picture the program reads, and the file-name extensions that
+// name them: the extension alone chooses the decoder, compared without
+// regard to case; the content is never sniffed. The five first kinds come
+// first, then those a collection of today holds.
+enum class PictureKind { Unknown, Jpeg, Bitmap, Metafile, Png };
+
+struct PictureExtension
+{
+    char name[5]; // lower case, without the dot; three or four letters
+    PictureKind kind;
+};
+
+inline constexpr PictureExtension PictureExtensions[] = {
+    {"jpg", PictureKind::Jpeg},     {"bmp", PictureKind::Bitmap}, {"emf", PictureKind::Metafile},
+    {"wmf", PictureKind::Metafile}, {"jpeg", PictureKind::Jpeg},  {"png", PictureKind::Png},
+    {"apng", PictureKind::Png},
+};
+
+// The extensions' letters packed into one number each, the first letter
+// highest.
+inline constexpr auto PackedPictureExtensions = [] {
+    std::array<std::uint32_t, std::size(PictureExtensions)> packed{};
+    for (std::size_t e = 0; e < packed.size(); ++e)
+        for (std::size_t i = 0; PictureExtensions[e].name[i]; ++i)
+            packed[e] = packed[e] << 8 | std::uint8_t(PictureExtensions[e].name[i]);
+    return packed;
+}();
+
+// The kind a name's extension names: the letters after its last dot, three
+// or four of them. Every name of a scanned tree passes here, as bytes or as
+// UTF-16 units: the letters are packed into one number and compared with
+// the table's.
+template<typename Char>
+constexpr PictureKind pictureKindOfName(const Char *name, std::size_t length)
+{
+    const auto lower = [](Char c) -> std::uint32_t {
+        const auto unit = std::make_unsigned_t<Char>(c);
+        return unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit < 0x80 ? unit : 0xff;
+    };
+    std::size_t letters = 0;
+    while (letters < 5 && letters < length && name[length - 1 - letters] != Char('.'))
+        ++letters;
+    if (letters < 3 || letters > 4 || letters >= length)
+        return PictureKind::Unknown;
+    std::uint32_t packed = 0;
+    for (std::size_t i = length - letters; i < length; ++i)
+        packed = packed << 8 | lower(name[i]);
+    for (std::size_t e = 0; e < PackedPictureExtensions.size(); ++e)
+        if (PackedPictureExtensions[e] == packed)
+            return PictureExtensions[e].kind;
+    return PictureKind::Unknown;
+}
