@@ -9,6 +9,7 @@ VISTREL_RUN_PACKAGES=(
     qt6-wayland                    # a Wayland desktop without X
     libjpeg62-turbo-dev
     libpng-dev                     # PNG
+    libgif-dev                     # GIF
     fonts-liberation2 fonts-dejavu-core fonts-comic-neue # the Windows fonts' stand-ins
     fonts-noto-cjk                 # the Chinese texts
     qt6-translations-l10n          # Qt's own texts (folder dialog, key names) in Chinese

@@ -5,6 +5,7 @@
 #include "jpegdecoder.h"
 #include "metafile/metafilepicture.h"
 #include "picturelimits.h"
+#include "gif/gifdecoder.h"
 #include "png/pngdecoder.h"
 #include "rasterpicture.h"
 
@@ -56,6 +57,8 @@ LoadResult loadPictureFile(const QString &path, QSize largestFrame, const Cancel
         return loadMetafileFile(path, 96, cancel);
     case PictureKind::Png:
         return loadRaster(decodePngFile, path, largestFrame, cancel);
+    case PictureKind::Gif:
+        return loadRaster(decodeGifFile, path, largestFrame, cancel);
     case PictureKind::Unknown:
         break;
     }

@@ -65,6 +65,10 @@ private slots:
     void pngOrientation();
     void pngClaimingAbsurdSizeFails();
 
+    // GIF
+    void gifInterlacedRowsInOrder();
+    void gifFrameOnItsCanvas();
+
     // Drawing
     void drawStretchesIntoTarget();
 

@@ -1,0 +1,19 @@
+// libFuzzer target for the GIF decoder, as a file is shown (see
+// fuzzraster.h).
+//
+//   ./fuzz.sh 60 gif                   (build-fuzz/fuzz/fuzz_gif)
+//   fuzz_replay_gif fuzz/corpus/gif    (any compiler, no libFuzzer)
+
+#include "fuzzraster.h"
+#include "gif/gifdecoder.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzzRasterDecoder("fuzz_gif", QByteArrayView(data, qsizetype(size)),
+                      [](ByteSource &file, QSize cover, const CancelFlag &cancel) {
+                          return decodeGif(file, cover, cancel);
+                      });
+    return 0;
+}
