@@ -201,7 +201,8 @@ void TestDirectoryLister::pictureExtension_data()
     QTest::newRow("jpe") << u"a.jpe"_s << false;
     QTest::newRow("png") << u"a.PnG"_s << true;
     QTest::newRow("pngx") << u"a.pngx"_s << false;
-    QTest::newRow("gif") << u"a.GIF"_s << false;
+    QTest::newRow("gif") << u"a.GIF"_s << true;
+    QTest::newRow("tga") << u"a.tga"_s << false;
     QTest::newRow("trailing space") << u"a.jpg "_s << false;
     QTest::newRow("full-width letters") << u"a.ｊｐｇ"_s << false;
     QTest::newRow("dotless i lookalike") << u"a.emf\u0131"_s << false;
