@@ -10,7 +10,7 @@
 // name them: the extension alone chooses the decoder, compared without
 // regard to case; the content is never sniffed. The five first kinds come
 // first, then those a collection of today holds.
-enum class PictureKind { Unknown, Jpeg, Bitmap, Metafile, Png, Gif };
+enum class PictureKind { Unknown, Jpeg, Bitmap, Metafile, Png, Gif, WebP };
 
 struct PictureExtension
 {
@@ -21,7 +21,7 @@ struct PictureExtension
 inline constexpr PictureExtension PictureExtensions[] = {
     {"jpg", PictureKind::Jpeg},     {"bmp", PictureKind::Bitmap}, {"emf", PictureKind::Metafile},
     {"wmf", PictureKind::Metafile}, {"jpeg", PictureKind::Jpeg},  {"png", PictureKind::Png},
-    {"apng", PictureKind::Png},     {"gif", PictureKind::Gif},
+    {"apng", PictureKind::Png},     {"gif", PictureKind::Gif},    {"webp", PictureKind::WebP},
 };
 
 // The extensions' letters packed into one number each, the first letter

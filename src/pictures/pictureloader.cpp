@@ -7,6 +7,7 @@
 #include "picturelimits.h"
 #include "gif/gifdecoder.h"
 #include "png/pngdecoder.h"
+#include "webp/webpdecoder.h"
 #include "rasterpicture.h"
 
 namespace {
@@ -59,6 +60,8 @@ LoadResult loadPictureFile(const QString &path, QSize largestFrame, const Cancel
         return loadRaster(decodePngFile, path, largestFrame, cancel);
     case PictureKind::Gif:
         return loadRaster(decodeGifFile, path, largestFrame, cancel);
+    case PictureKind::WebP:
+        return loadRaster(decodeWebPFile, path, largestFrame, cancel);
     case PictureKind::Unknown:
         break;
     }

@@ -188,7 +188,7 @@ void TestPictures::fileNames()
 
 void TestPictures::corpus_data()
 {
-    if (!addCorpusRows({"jpeg", "bmp"}, {"png", "apng", "gif"}))
+    if (!addCorpusRows({"jpeg", "bmp"}, {"png", "apng", "gif", "webp"}))
         QSKIP("the shared corpus has no INVENTORY.tsv");
 }
 

@@ -69,6 +69,9 @@ private slots:
     void gifInterlacedRowsInOrder();
     void gifFrameOnItsCanvas();
 
+    // WebP
+    void webpShrinksAndStandsUpright();
+
     // Drawing
     void drawStretchesIntoTarget();
 
