@@ -11,6 +11,7 @@ VISTREL_RUN_PACKAGES=(
     libpng-dev                     # PNG
     libgif-dev                     # GIF
     libwebp-dev                    # WebP
+    libtiff-dev                    # TIFF
     fonts-liberation2 fonts-dejavu-core fonts-comic-neue # the Windows fonts' stand-ins
     fonts-noto-cjk                 # the Chinese texts
     qt6-translations-l10n          # Qt's own texts (folder dialog, key names) in Chinese

@@ -7,6 +7,7 @@
 #include "picturelimits.h"
 #include "gif/gifdecoder.h"
 #include "png/pngdecoder.h"
+#include "tiff/tiffdecoder.h"
 #include "webp/webpdecoder.h"
 #include "rasterpicture.h"
 
@@ -62,6 +63,8 @@ LoadResult loadPictureFile(const QString &path, QSize largestFrame, const Cancel
         return loadRaster(decodeGifFile, path, largestFrame, cancel);
     case PictureKind::WebP:
         return loadRaster(decodeWebPFile, path, largestFrame, cancel);
+    case PictureKind::Tiff:
+        return loadRaster(decodeTiffFile, path, largestFrame, cancel);
     case PictureKind::Unknown:
         break;
     }
