@@ -72,6 +72,10 @@ private slots:
     // WebP
     void webpShrinksAndStandsUpright();
 
+    // TIFF
+    void tiffLayoutsGiveOnePicture();
+    void tiffOrientation();
+
     // Drawing
     void drawStretchesIntoTarget();
 
