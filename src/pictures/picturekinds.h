@@ -10,7 +10,7 @@
 // name them: the extension alone chooses the decoder, compared without
 // regard to case; the content is never sniffed. The five first kinds come
 // first, then those a collection of today holds.
-enum class PictureKind { Unknown, Jpeg, Bitmap, Metafile, Png, Gif, WebP, Tiff };
+enum class PictureKind { Unknown, Jpeg, Bitmap, Metafile, Png, Gif, WebP, Tiff, Heif, Avif };
 
 struct PictureExtension
 {
@@ -22,7 +22,8 @@ inline constexpr PictureExtension PictureExtensions[] = {
     {"jpg", PictureKind::Jpeg},     {"bmp", PictureKind::Bitmap}, {"emf", PictureKind::Metafile},
     {"wmf", PictureKind::Metafile}, {"jpeg", PictureKind::Jpeg},  {"png", PictureKind::Png},
     {"apng", PictureKind::Png},     {"gif", PictureKind::Gif},    {"webp", PictureKind::WebP},
-    {"tif", PictureKind::Tiff},     {"tiff", PictureKind::Tiff},
+    {"tif", PictureKind::Tiff},     {"tiff", PictureKind::Tiff},  {"heic", PictureKind::Heif},
+    {"heif", PictureKind::Heif},    {"hif", PictureKind::Heif},   {"avif", PictureKind::Avif},
 };
 
 // The extensions' letters packed into one number each, the first letter

@@ -6,6 +6,8 @@
 #include "metafile/metafilepicture.h"
 #include "picturelimits.h"
 #include "gif/gifdecoder.h"
+#include "heif/avifdecoder.h"
+#include "heif/heifdecoder.h"
 #include "png/pngdecoder.h"
 #include "tiff/tiffdecoder.h"
 #include "webp/webpdecoder.h"
@@ -65,6 +67,10 @@ LoadResult loadPictureFile(const QString &path, QSize largestFrame, const Cancel
         return loadRaster(decodeWebPFile, path, largestFrame, cancel);
     case PictureKind::Tiff:
         return loadRaster(decodeTiffFile, path, largestFrame, cancel);
+    case PictureKind::Heif:
+        return loadRaster(decodeHeifFile, path, largestFrame, cancel);
+    case PictureKind::Avif:
+        return loadRaster(decodeAvifFile, path, largestFrame, cancel);
     case PictureKind::Unknown:
         break;
     }

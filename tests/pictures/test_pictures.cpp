@@ -188,7 +188,7 @@ void TestPictures::fileNames()
 
 void TestPictures::corpus_data()
 {
-    if (!addCorpusRows({"jpeg", "bmp"}, {"png", "apng", "gif", "webp", "tiff"}))
+    if (!addCorpusRows({"jpeg", "bmp"}, {"png", "apng", "gif", "webp", "tiff", "heic", "avif"}))
         QSKIP("the shared corpus has no INVENTORY.tsv");
 }
 

@@ -76,6 +76,10 @@ private slots:
     void tiffLayoutsGiveOnePicture();
     void tiffOrientation();
 
+    // HEIF and AVIF
+    void heifAndAvifShrink();
+    void avifTurnsAndMirrors();
+
     // Drawing
     void drawStretchesIntoTarget();
 
