@@ -139,12 +139,11 @@ ScaledDecodeResult decodeGif(ByteSource &input, QSize cover, const CancelFlag &c
         for (int y = 0; y < frame.Height; ++y) {
             if (cancel.cancelled())
                 return ScaledDecodeResult::failure(QStringLiteral("cancelled"));
-            const GifPixelType *pixels = held.data() + size_t(y) * size_t(frame.Width);
-            if (!frame.Interlace) {
-                if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
-                    return failure(gif.get());
-                pixels = line.data();
-            }
+            const GifPixelType *pixels = line.data();
+            if (frame.Interlace)
+                pixels = held.data() + size_t(y) * size_t(frame.Width);
+            else if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
+                return failure(gif.get());
             const int canvasY = frame.Top + y;
             if (canvasY < covered.top() || canvasY > covered.bottom())
                 continue;

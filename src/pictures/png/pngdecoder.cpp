@@ -31,6 +31,7 @@ struct PngSession
     png_structp png;
     png_infop info;
     ByteSource *input;
+    int orientation; // of an eXIf chunk, 1 without one
     char message[200];
 };
 
@@ -74,16 +75,18 @@ enum class Passes { Plain, LastOnly, Whole };
 // The part that longjmps: set up, read the header, then the rows. Returns
 // an empty string, or why it failed. Nothing here has a destructor: the
 // objects it fills are made by the caller.
-// The orientation an eXIf chunk gives, 1 without one.
-int orientationOf(png_structp png, png_infop info)
+// eXIf is read as an unknown chunk, so that libpng holds no more of it
+// than png_set_chunk_malloc_max allows (it allocates a known eXIf by the
+// length the chunk claims); its orientation is kept.
+int readChunk(png_structp png, png_unknown_chunkp chunk)
 {
-    png_bytep exif = nullptr;
-    png_uint_32 length = 0;
-    if (!png_get_eXIf_1(png, info, &length, &exif) || !exif || length == 0)
-        return 1;
+    if (std::memcmp(chunk->name, "eXIf", 4) != 0)
+        return 0;
+    auto *session = static_cast<PngSession *>(png_get_user_chunk_ptr(png));
     QByteArray app1("Exif\0\0", 6);
-    app1.append(reinterpret_cast<const char *>(exif), qsizetype(length));
-    return exifOrientation(app1);
+    app1.append(reinterpret_cast<const char *>(chunk->data), qsizetype(chunk->size));
+    session->orientation = exifOrientation(app1);
+    return 1;
 }
 
 const char *readPng(PngSession &s, PngHeader &header, const CancelFlag &cancel, QSize cover,
@@ -95,6 +98,9 @@ const char *readPng(PngSession &s, PngHeader &header, const CancelFlag &cancel, 
     png_set_user_limits(s.png, MaxSide, MaxSide);
     png_set_chunk_malloc_max(s.png, MaxChunkBytes);
     png_set_chunk_cache_max(s.png, MaxCachedChunks);
+    static const png_byte exifChunk[] = {'e', 'X', 'I', 'f', 0};
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, exifChunk, 1);
+    png_set_read_user_chunk_fn(s.png, &s, readChunk);
     png_read_info(s.png, s.info);
 
     int bitDepth = 0, colourType = 0, interlace = 0;
@@ -103,7 +109,7 @@ const char *readPng(PngSession &s, PngHeader &header, const CancelFlag &cancel, 
         return "the picture is larger than any we decode";
     header.interlaced = interlace != PNG_INTERLACE_NONE;
     header.alpha = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(s.png, s.info, PNG_INFO_tRNS);
-    header.orientation = orientationOf(s.png, s.info);
+    header.orientation = s.orientation;
 
     // Four bytes a pixel, in QRgb's order in memory: blue, green, red, alpha.
     png_set_expand(s.png);
@@ -172,6 +178,7 @@ ScaledDecodeResult decodePng(ByteSource &input, QSize cover, const CancelFlag &c
     PngSessionOwner owner;
     PngSession &s = owner.session;
     s.input = &input;
+    s.orientation = 1;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
     if (!s.png)
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory to read the picture"));

@@ -4,12 +4,13 @@
 #include "exiforientation.h"
 #include "heldsize.h"
 #include "picturelimits.h"
-#include "picturerows.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include <cstring>
+#include <QPainter>
+
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -21,10 +22,6 @@ constexpr qint64 MaxWebPFileBytes = qint64(512) << 20;
 struct DemuxCloser
 {
     void operator()(WebPDemuxer *demux) const { WebPDemuxDelete(demux); }
-};
-struct AnimationCloser
-{
-    void operator()(WebPAnimDecoder *decoder) const { WebPAnimDecoderDelete(decoder); }
 };
 
 // The orientation of an EXIF chunk, which writers give with or without
@@ -41,8 +38,9 @@ int orientationOf(WebPDemuxer *demux)
     return exifOrientation(exif);
 }
 
-// A still picture, shrunk by libwebp to target as it decodes.
-QImage decodeStill(const QByteArray &file, QSize stored, QSize target, bool alpha)
+// A still picture (or an animation frame's bitstream), shrunk by libwebp to
+// target as it decodes, with straight alpha; null on any error.
+QImage decodeShrunk(const uint8_t *data, size_t size, QSize stored, QSize target)
 {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
@@ -60,44 +58,43 @@ QImage decodeStill(const QByteArray &file, QSize stored, QSize target, bool alph
     config.output.u.RGBA.rgba = image.bits();
     config.output.u.RGBA.stride = int(image.bytesPerLine());
     config.output.u.RGBA.size = size_t(image.sizeInBytes());
-    const VP8StatusCode status =
-        WebPDecode(reinterpret_cast<const uint8_t *>(file.constData()), size_t(file.size()), &config);
+    const VP8StatusCode status = WebPDecode(data, size, &config);
     WebPFreeDecBuffer(&config.output);
-    if (status != VP8_STATUS_OK)
-        return {};
-    return alpha ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                 : image.convertToFormat(QImage::Format_RGB32);
+    return status == VP8_STATUS_OK ? image : QImage();
 }
 
-// An animation's first frame, composed on its canvas by libwebp, then
-// shrunk to target.
-QImage decodeFirstFrame(const QByteArray &file, QSize stored, QSize target)
+// An animation's first frame: its own bitstream, shrunk by the canvas's
+// scale, at its place on a transparent canvas of the target's size (the
+// first frame blends onto nothing). The canvas is never held at full size,
+// whatever it claims.
+QImage decodeFirstFrame(const WebPData &data, QSize stored, QSize target)
 {
-    if (qint64(stored.width()) * stored.height() > MaxWebPAnimationPixels)
+    const std::unique_ptr<WebPDemuxer, DemuxCloser> demux(WebPDemux(&data));
+    WebPIterator frame;
+    if (!demux || !WebPDemuxGetFrame(demux.get(), 1, &frame))
         return {};
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options))
+    const QRect place(frame.x_offset, frame.y_offset, frame.width, frame.height);
+    const WebPData bitstream = frame.fragment;
+    WebPDemuxReleaseIterator(&frame);
+    if (place.isEmpty() || !QRect(QPoint(), stored).contains(place))
         return {};
-    options.color_mode = MODE_BGRA;
-    options.use_threads = 0;
-    const WebPData data{reinterpret_cast<const uint8_t *>(file.constData()), size_t(file.size())};
-    const std::unique_ptr<WebPAnimDecoder, AnimationCloser> decoder(WebPAnimDecoderNew(&data, &options));
-    WebPAnimInfo info;
-    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)
-        || QSize(int(info.canvas_width), int(info.canvas_height)) != stored)
+    const qreal sx = qreal(target.width()) / stored.width(), sy = qreal(target.height()) / stored.height();
+    const QRect shrunk = QRect(QPoint(int(place.left() * sx), int(place.top() * sy)),
+                               QPoint(int(std::ceil((place.right() + 1) * sx)) - 1,
+                                      int(std::ceil((place.bottom() + 1) * sy)) - 1))
+                             .intersected(QRect(QPoint(), target));
+    const QImage pixels =
+        decodeShrunk(bitstream.bytes, bitstream.size, place.size(), shrunk.size().expandedTo(QSize(1, 1)).boundedTo(place.size()));
+    if (pixels.isNull())
         return {};
-    uint8_t *canvas = nullptr;
-    int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) || !canvas)
-        return {};
-    PictureRows rows(stored, stored.width(), target, {.alpha = true, .bottomUp = false});
-    if (!rows.ok())
-        return {};
-    for (int y = 0; y < stored.height(); ++y) {
-        std::memcpy(rows.row(), canvas + size_t(y) * size_t(stored.width()) * 4, size_t(stored.width()) * 4);
-        rows.commit();
-    }
-    return rows.take();
+    QImage canvas(target, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return canvas;
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(shrunk.topLeft(), pixels);
+    return canvas;
 }
 
 } // namespace
@@ -132,13 +129,14 @@ ScaledDecodeResult decodeWebP(ByteSource &input, QSize cover, const CancelFlag &
         return ScaledDecodeResult::failure(QStringLiteral("cancelled"));
 
     const QSize target = sizeToHold(stored, orientationSwapsAxes(orientation) ? cover.transposed() : cover);
-    const QImage image = features.has_animation ? decodeFirstFrame(file, stored, target)
-                                                : decodeStill(file, stored, target, features.has_alpha);
+    QImage image;
+    if (features.has_animation)
+        image = decodeFirstFrame(data, stored, target);
+    else if (QImage still = decodeShrunk(data.bytes, data.size, stored, target); !still.isNull())
+        image = features.has_alpha ? still.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                   : still.convertToFormat(QImage::Format_RGB32);
     if (image.isNull())
-        return ScaledDecodeResult::failure(features.has_animation && qint64(stored.width()) * stored.height()
-                                                   > MaxWebPAnimationPixels
-                                               ? QStringLiteral("the animation is larger than any we decode")
-                                               : QStringLiteral("damaged data"));
+        return ScaledDecodeResult::failure(QStringLiteral("damaged data"));
     return {applyOrientation(image, orientation), orientedSize(stored, orientation), {}};
 }
 
