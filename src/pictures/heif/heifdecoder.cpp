@@ -7,7 +7,6 @@
 
 #include <libheif/heif.h>
 
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -42,8 +41,9 @@ ScaledDecodeResult decodeHeif(QByteArrayView file, QSize cover, const CancelFlag
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context)
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory to read the picture"));
-    // The side of a square of the most pixels: libheif refuses larger.
-    heif_context_set_maximum_image_size_limit(context.get(), int(std::sqrt(double(MaxHeifPixels))));
+    // libheif refuses a side longer than this; the pixel count is checked
+    // below.
+    heif_context_set_maximum_image_size_limit(context.get(), MaxHeifSide);
     heif_error error = heif_context_read_from_memory_without_copy(context.get(), file.data(), size_t(file.size()), nullptr);
     if (error.code != heif_error_Ok)
         return failure(error, "not a HEIF picture");

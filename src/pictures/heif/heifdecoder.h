@@ -16,7 +16,9 @@
 ScaledDecodeResult decodeHeif(QByteArrayView file, QSize cover, const CancelFlag &cancel = CancelFlag::never());
 ScaledDecodeResult decodeHeifFile(const QString &path, QSize cover, const CancelFlag &cancel = CancelFlag::never());
 
-// 64 million pixels: a 48 MP phone photo, with room; 256 MB as RGBA.
+// 64 million pixels: a 48 MP phone photo, with room; 256 MB as RGBA. And
+// the longest side.
 inline constexpr qint64 MaxHeifPixels = 64'000'000;
+inline constexpr int MaxHeifSide = 32768;
 // The largest HEIF or AVIF file read: phones write a few MB a photo.
 inline constexpr qint64 MaxHeifFileBytes = qint64(256) << 20;
