@@ -10,7 +10,7 @@
 // name them: the extension alone chooses the decoder, compared without
 // regard to case; the content is never sniffed. The five first kinds come
 // first, then those a collection of today holds.
-enum class PictureKind { Unknown, Jpeg, Bitmap, Metafile, Png, Gif, WebP, Tiff, Heif, Avif };
+enum class PictureKind { Unknown, Jpeg, Bitmap, Metafile, Png, Gif, WebP, Tiff, Heif, Avif, JpegXl };
 
 struct PictureExtension
 {
@@ -24,6 +24,7 @@ inline constexpr PictureExtension PictureExtensions[] = {
     {"apng", PictureKind::Png},     {"gif", PictureKind::Gif},    {"webp", PictureKind::WebP},
     {"tif", PictureKind::Tiff},     {"tiff", PictureKind::Tiff},  {"heic", PictureKind::Heif},
     {"heif", PictureKind::Heif},    {"hif", PictureKind::Heif},   {"avif", PictureKind::Avif},
+    {"jxl", PictureKind::JpegXl},
 };
 
 // The extensions' letters packed into one number each, the first letter

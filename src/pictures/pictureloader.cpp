@@ -3,6 +3,7 @@
 #include "bytesource.h"
 #include "dibdecoder.h"
 #include "jpegdecoder.h"
+#include "jxl/jxldecoder.h"
 #include "metafile/metafilepicture.h"
 #include "picturelimits.h"
 #include "gif/gifdecoder.h"
@@ -71,6 +72,8 @@ LoadResult loadPictureFile(const QString &path, QSize largestFrame, const Cancel
         return loadRaster(decodeHeifFile, path, largestFrame, cancel);
     case PictureKind::Avif:
         return loadRaster(decodeAvifFile, path, largestFrame, cancel);
+    case PictureKind::JpegXl:
+        return loadRaster(decodeJxlFile, path, largestFrame, cancel);
     case PictureKind::Unknown:
         break;
     }

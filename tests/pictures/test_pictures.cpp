@@ -188,7 +188,7 @@ void TestPictures::fileNames()
 
 void TestPictures::corpus_data()
 {
-    if (!addCorpusRows({"jpeg", "bmp"}, {"png", "apng", "gif", "webp", "tiff", "heic", "avif"}))
+    if (!addCorpusRows({"jpeg", "bmp"}, {"png", "apng", "gif", "webp", "tiff", "heic", "avif", "jxl"}))
         QSKIP("the shared corpus has no INVENTORY.tsv");
 }
 

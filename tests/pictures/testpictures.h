@@ -80,6 +80,9 @@ private slots:
     void heifAndAvifShrink();
     void avifTurnsAndMirrors();
 
+    // JPEG XL
+    void jxlShrinksAndStandsUpright();
+
     // Drawing
     void drawStretchesIntoTarget();
 
