@@ -1,5 +1,7 @@
 #include "picturerows.h"
 
+#include "heldsize.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -89,4 +91,19 @@ QImage PictureRows::take()
     auto *whole = new QImage(std::move(image));
     return QImage(whole->bits(), m_source.width(), m_source.height(), whole->bytesPerLine(), whole->format(),
                   [](void *kept) { delete static_cast<QImage *>(kept); }, whole);
+}
+
+QImage shrinkRgbaBytes(const uchar *pixels, qsizetype stride, QSize size, QSize cover, bool alpha)
+{
+    PictureRows rows(size, size.width(), sizeToHold(size, cover), {.alpha = alpha, .bottomUp = false});
+    if (!rows.ok())
+        return {};
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar *in = pixels + qint64(y) * stride;
+        QRgb *out = rows.row();
+        for (int x = 0; x < size.width(); ++x, in += 4)
+            out[x] = qRgba(in[0], in[1], in[2], alpha ? in[3] : 255);
+        rows.commit();
+    }
+    return rows.take();
 }

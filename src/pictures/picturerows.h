@@ -44,3 +44,9 @@ private:
     std::optional<AreaDownscaler> m_downscaler;
     std::vector<QRgb> m_scratch; // the row being written, when scaling or past the last
 };
+
+// A whole picture of 8-bit R, G, B, A bytes (stride bytes a row), as the
+// libraries that hand over whole pictures give them, shrunk to what frames
+// no larger than cover need; straight alpha, or none (the alpha bytes are
+// then ignored). Null without memory for the result.
+QImage shrinkRgbaBytes(const uchar *pixels, qsizetype stride, QSize size, QSize cover, bool alpha);

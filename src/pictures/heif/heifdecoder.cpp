@@ -1,6 +1,5 @@
 #include "heifdecoder.h"
 
-#include "heldsize.h"
 #include "picturelimits.h"
 #include "picturerows.h"
 #include "wholefile.h"
@@ -82,17 +81,7 @@ ScaledDecodeResult decodeHeif(QByteArrayView file, QSize cover, const CancelFlag
         return ScaledDecodeResult::failure(QStringLiteral("damaged data"));
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
-    PictureRows rows(size, size.width(), sizeToHold(size, cover), {.alpha = alpha, .bottomUp = false});
-    if (!rows.ok())
-        return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
-    for (int y = 0; y < size.height(); ++y) {
-        const uint8_t *in = pixels + qint64(y) * stride;
-        QRgb *out = rows.row();
-        for (int x = 0; x < size.width(); ++x, in += 4)
-            out[x] = qRgba(in[0], in[1], in[2], alpha ? in[3] : 255);
-        rows.commit();
-    }
-    QImage image = rows.take();
+    QImage image = shrinkRgbaBytes(pixels, stride, size, cover, alpha);
     if (image.isNull())
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
     return {std::move(image), size, {}};

@@ -1,6 +1,5 @@
 #include "jxldecoder.h"
 
-#include "heldsize.h"
 #include "picturerows.h"
 #include "wholefile.h"
 
@@ -65,17 +64,7 @@ ScaledDecodeResult decodeJxl(QByteArrayView file, QSize cover, const CancelFlag 
         case JXL_DEC_FULL_IMAGE: {
             // The first frame: shrunk from libjxl's R, G, B, A bytes.
             const bool alpha = info.alpha_bits > 0;
-            PictureRows rows(size, size.width(), sizeToHold(size, cover), {.alpha = alpha, .bottomUp = false});
-            if (!rows.ok())
-                return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
-            for (int y = 0; y < size.height(); ++y) {
-                const uint8_t *in = pixels.data() + size_t(y) * size_t(size.width()) * 4;
-                QRgb *out = rows.row();
-                for (int x = 0; x < size.width(); ++x, in += 4)
-                    out[x] = qRgba(in[0], in[1], in[2], alpha ? in[3] : 255);
-                rows.commit();
-            }
-            QImage image = rows.take();
+            QImage image = shrinkRgbaBytes(pixels.data(), qsizetype(size.width()) * 4, size, cover, alpha);
             if (image.isNull())
                 return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
             return {std::move(image), size, {}};
