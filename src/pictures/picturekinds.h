@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <type_traits>
+#include <utility>
 
 // The kinds of picture the program reads, and the file-name extensions that
 // name them: the extension alone chooses the decoder, compared without
@@ -28,19 +29,29 @@ inline constexpr PictureExtension PictureExtensions[] = {
 };
 
 // The extensions' letters packed into one number each, the first letter
-// highest.
+// highest, with their kinds, in the numbers' order (for a binary search).
+struct PackedExtension
+{
+    std::uint32_t letters;
+    PictureKind kind;
+};
+
 inline constexpr auto PackedPictureExtensions = [] {
-    std::array<std::uint32_t, std::size(PictureExtensions)> packed{};
-    for (std::size_t e = 0; e < packed.size(); ++e)
+    std::array<PackedExtension, std::size(PictureExtensions)> packed{};
+    for (std::size_t e = 0; e < packed.size(); ++e) {
         for (std::size_t i = 0; PictureExtensions[e].name[i]; ++i)
-            packed[e] = packed[e] << 8 | std::uint8_t(PictureExtensions[e].name[i]);
+            packed[e].letters = packed[e].letters << 8 | std::uint8_t(PictureExtensions[e].name[i]);
+        packed[e].kind = PictureExtensions[e].kind;
+    }
+    for (std::size_t i = 1; i < packed.size(); ++i) // insertion sort, at compile time
+        for (std::size_t j = i; j > 0 && packed[j - 1].letters > packed[j].letters; --j)
+            std::swap(packed[j - 1], packed[j]);
     return packed;
 }();
 
 // The kind a name's extension names: the letters after its last dot, three
 // or four of them. Every name of a scanned tree passes here, as bytes or as
-// UTF-16 units: the letters are packed into one number and compared with
-// the table's.
+// UTF-16 units: the letters are packed into one number and looked up.
 template<typename Char>
 constexpr PictureKind pictureKindOfName(const Char *name, std::size_t length)
 {
@@ -49,15 +60,24 @@ constexpr PictureKind pictureKindOfName(const Char *name, std::size_t length)
         return unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit < 0x80 ? unit : 0xff;
     };
     std::size_t letters = 0;
-    while (letters < 5 && letters < length && name[length - 1 - letters] != Char('.'))
-        ++letters;
-    if (letters < 3 || letters > 4 || letters >= length)
+    if (length >= 5 && name[length - 4] == Char('.'))
+        letters = 3;
+    else if (length >= 6 && name[length - 5] == Char('.'))
+        letters = 4;
+    else
         return PictureKind::Unknown;
     std::uint32_t packed = 0;
     for (std::size_t i = length - letters; i < length; ++i)
         packed = packed << 8 | lower(name[i]);
-    for (std::size_t e = 0; e < PackedPictureExtensions.size(); ++e)
-        if (PackedPictureExtensions[e] == packed)
-            return PictureExtensions[e].kind;
-    return PictureKind::Unknown;
+    std::size_t low = 0, high = PackedPictureExtensions.size();
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (PackedPictureExtensions[middle].letters < packed)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < PackedPictureExtensions.size() && PackedPictureExtensions[low].letters == packed
+               ? PackedPictureExtensions[low].kind
+               : PictureKind::Unknown;
 }
