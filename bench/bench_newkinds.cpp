@@ -1,0 +1,145 @@
+// The newer kinds from file to screen: a 24 MP photo-like picture as PNG
+// and as WebP (lossy, quality 90), and a 12 MP one as HEIC (libheif's
+// encoder, quality 80), each loaded as the show loads it (decoded for the
+// largest screen, 1920 x 1080, and drawn fitted), best of the runs; and the
+// next picture once it was loaded ahead, as a tick shows it (drawing what
+// was prepared). Prints figures; never fails.
+//
+// Usage: bench_newkinds [runs]   (default 3)
+
+#include "picture.h"
+#include "pictureloader.h"
+#include "placement.h"
+#include "testphotos.h"
+#include "timing.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <libheif/heif.h>
+#include <webp/encode.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QSize Screen(1920, 1080);
+
+QImage photo(QSize size, unsigned seed)
+{
+    const std::vector<unsigned char> rgb = makePhotoPixels(size, seed);
+    QImage image(size, QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(image.scanLine(y), rgb.data() + size_t(y) * size_t(size.width()) * 3, size_t(size.width()) * 3);
+    return image;
+}
+
+bool writeWebP(const QImage &image, const QString &path)
+{
+    uint8_t *output = nullptr;
+    const size_t size = WebPEncodeRGB(image.constBits(), image.width(), image.height(), int(image.bytesPerLine()),
+                                      90, &output);
+    QFile file(path);
+    const bool ok = size > 0 && file.open(QIODevice::WriteOnly)
+                    && file.write(reinterpret_cast<const char *>(output), qint64(size)) == qint64(size);
+    WebPFree(output);
+    return ok;
+}
+
+bool writeHeic(const QImage &image, const QString &path)
+{
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    heif_image *heif = nullptr;
+    bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok
+              && heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
+                                   heif_chroma_interleaved_RGB, &heif).code == heif_error_Ok
+              && heif_image_add_plane(heif, heif_channel_interleaved, image.width(), image.height(), 8).code
+                     == heif_error_Ok;
+    if (ok) {
+        int stride = 0;
+        uint8_t *plane = heif_image_get_plane(heif, heif_channel_interleaved, &stride);
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(plane + qint64(y) * stride, image.constScanLine(y), size_t(image.width()) * 3);
+        heif_encoder_set_lossy_quality(encoder, 80);
+        ok = heif_context_encode_image(context, heif, encoder, nullptr, nullptr).code == heif_error_Ok
+             && heif_context_write_to_file(context, path.toLocal8Bit().constData()).code == heif_error_Ok;
+    }
+    if (heif)
+        heif_image_release(heif);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int runs = std::max(1, app.arguments().value(1, QStringLiteral("3")).toInt());
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+
+    std::printf("making the pictures (photo-like, seeds 24 and 12)...\n");
+    const QImage large = photo(QSize(6000, 4000), 24);
+    const QImage twelve = photo(QSize(4000, 3000), 12);
+    struct Kind
+    {
+        const char *name;
+        QString path;
+        bool made;
+    };
+    const QString png = folder.filePath(QStringLiteral("24mp.png")), webp = folder.filePath(QStringLiteral("24mp.webp")),
+                  heic = folder.filePath(QStringLiteral("12mp.heic"));
+    const Kind kinds[] = {
+        {"24 MP PNG", png, QImageWriter(png, "png").write(large)},
+        {"24 MP WebP", webp, writeWebP(large, webp)},
+        {"12 MP HEIC", heic, writeHeic(twelve, heic)},
+    };
+
+    QImage screen(Screen, QImage::Format_RGB32);
+    std::printf("\nfrom file to the screen, fitted into 1920 x 1080, best of %d (wall ms / processor ms):\n", runs);
+    for (const Kind &kind : kinds) {
+        if (!kind.made) {
+            std::printf("  %-11s could not be made here\n", kind.name);
+            continue;
+        }
+        Timing load, tick;
+        bool ok = true;
+        for (int run = 0; run < runs; ++run) {
+            PicturePtr picture;
+            load.measure([&] {
+                const LoadResult loaded = loadPictureFile(kind.path, Screen);
+                ok = ok && loaded.ok();
+                if (!loaded.ok())
+                    return;
+                picture = loaded.picture;
+                picture->prepare(Screen, CancelFlag::never());
+            });
+            if (!picture)
+                break;
+            // The next picture, loaded and prepared ahead: what the tick
+            // itself costs is drawing it.
+            tick.measure([&] {
+                QPainter painter(&screen);
+                drawPrepared(*picture, painter, placePicture(picture->naturalSize(), Screen));
+            });
+        }
+        if (!ok) {
+            std::printf("  %-11s FAILED to load\n", kind.name);
+            continue;
+        }
+        std::printf("  %-11s start to picture %7.1f / %7.1f   next picture, loaded ahead %5.2f / %5.2f\n", kind.name,
+                    load.bestWall(), load.bestCpu(), tick.bestWall(), tick.bestCpu());
+    }
+    return 0;
+}
