@@ -47,13 +47,13 @@ int largestDifference(const QImage &a, const QImage &b)
 void TestPictures::pngShrinksAsItDecodes()
 {
     for (const bool alpha : {false, true}) {
-        const QImage original = gradient(QSize(1200, 800), alpha);
-        const ScaledDecodeResult decoded = decode(pngOf(original), QSize(300, 300));
+        const QImage source = gradient(QSize(1200, 800), alpha);
+        const ScaledDecodeResult decoded = decode(pngOf(source), QSize(300, 300));
         QVERIFY2(decoded.ok(), qPrintable(decoded.error));
         QCOMPARE(decoded.naturalSize, QSize(1200, 800));
         QCOMPARE(decoded.image.size(), QSize(300, 200));
         QCOMPARE(decoded.image.hasAlphaChannel(), alpha);
-        const QImage expected = original.scaled(300, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage expected = source.scaled(300, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QVERIFY(largestDifference(decoded.image, expected) <= 3);
     }
 }
