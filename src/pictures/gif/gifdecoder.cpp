@@ -2,6 +2,7 @@
 
 #include "bytesource.h"
 #include "heldsize.h"
+#include "lazybuffer.h"
 #include "picturelimits.h"
 #include "picturerows.h"
 
@@ -115,17 +116,19 @@ ScaledDecodeResult decodeGif(ByteSource &input, QSize cover, const CancelFlag &c
             return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
 
         std::vector<GifPixelType> line(size_t(frame.Width));
-        std::vector<GifPixelType> held;
+        std::unique_ptr<GifPixelType[]> held;
         std::vector<int> order;
         if (frame.Interlace) {
             if (qint64(frame.Width) * frame.Height > MaxInterlacedFrameBytes)
                 return ScaledDecodeResult::failure(QStringLiteral("the interlaced picture is larger than any we decode"));
-            held.resize(size_t(frame.Width) * size_t(frame.Height));
+            held = lazyBuffer<GifPixelType>(size_t(frame.Width) * size_t(frame.Height));
+            if (!held)
+                return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
             order = interlacedOrder(frame.Height);
             for (const int y : order) {
                 if (cancel.cancelled())
                     return ScaledDecodeResult::failure(QStringLiteral("cancelled"));
-                if (DGifGetLine(gif.get(), held.data() + size_t(y) * size_t(frame.Width), frame.Width) == GIF_ERROR)
+                if (DGifGetLine(gif.get(), held.get() + size_t(y) * size_t(frame.Width), frame.Width) == GIF_ERROR)
                     return failure(gif.get());
             }
         }
@@ -141,7 +144,7 @@ ScaledDecodeResult decodeGif(ByteSource &input, QSize cover, const CancelFlag &c
                 return ScaledDecodeResult::failure(QStringLiteral("cancelled"));
             const GifPixelType *pixels = line.data();
             if (frame.Interlace)
-                pixels = held.data() + size_t(y) * size_t(frame.Width);
+                pixels = held.get() + size_t(y) * size_t(frame.Width);
             else if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR)
                 return failure(gif.get());
             const int canvasY = frame.Top + y;

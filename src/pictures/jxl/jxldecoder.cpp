@@ -1,5 +1,6 @@
 #include "jxldecoder.h"
 
+#include "lazybuffer.h"
 #include "picturerows.h"
 #include "wholefile.h"
 
@@ -7,7 +8,6 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -35,7 +35,7 @@ ScaledDecodeResult decodeJxl(QByteArrayView file, QSize cover, const CancelFlag 
     const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     JxlBasicInfo info{};
     QSize size;
-    std::vector<uint8_t> pixels;
+    std::unique_ptr<uint8_t[]> pixels;
     for (;;) {
         if (cancel.cancelled())
             return ScaledDecodeResult::failure(QStringLiteral("cancelled"));
@@ -56,15 +56,17 @@ ScaledDecodeResult decodeJxl(QByteArrayView file, QSize cover, const CancelFlag 
             if (size.isEmpty() || JxlDecoderImageOutBufferSize(decoder.get(), &format, &bytes) != JXL_DEC_SUCCESS
                 || bytes != size_t(size.width()) * size_t(size.height()) * 4)
                 return ScaledDecodeResult::failure(QStringLiteral("damaged data"));
-            pixels.resize(bytes);
-            if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.data(), bytes) != JXL_DEC_SUCCESS)
+            pixels = lazyBuffer<uint8_t>(bytes);
+            if (!pixels)
+                return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
+            if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, pixels.get(), bytes) != JXL_DEC_SUCCESS)
                 return ScaledDecodeResult::failure(QStringLiteral("damaged data"));
             break;
         }
         case JXL_DEC_FULL_IMAGE: {
             // The first frame: shrunk from libjxl's R, G, B, A bytes.
             const bool alpha = info.alpha_bits > 0;
-            QImage image = shrinkRgbaBytes(pixels.data(), qsizetype(size.width()) * 4, size, cover, alpha);
+            QImage image = shrinkRgbaBytes(pixels.get(), qsizetype(size.width()) * 4, size, cover, alpha);
             if (image.isNull())
                 return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
             return {std::move(image), size, {}};

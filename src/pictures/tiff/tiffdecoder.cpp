@@ -4,6 +4,7 @@
 #include "filedescriptor.h"
 #include "filename.h"
 #include "heldsize.h"
+#include "lazybuffer.h"
 #include "picturelimits.h"
 #include "picturerows.h"
 
@@ -214,18 +215,19 @@ ScaledDecodeResult decode(TiffInput &input, QSize cover, const CancelFlag &cance
     if (qint64(image.width) * bandRows * 4 > MaxBandBytes)
         return ScaledDecodeResult::failure(QStringLiteral("the picture's strips or tiles are too large to decode"));
 
-    std::vector<uint32_t> band;
-    band.resize(size_t(image.width) * bandRows);
+    const std::unique_ptr<uint32_t[]> band = lazyBuffer<uint32_t>(size_t(image.width) * bandRows);
+    if (!band)
+        return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
     for (uint32_t top = 0; top < image.height; top += bandRows) {
         if (cancel.cancelled())
             return ScaledDecodeResult::failure(QStringLiteral("cancelled"));
         const uint32_t count = std::min(bandRows, image.height - top);
         image.row_offset = int(top);
         image.col_offset = 0;
-        if (!TIFFRGBAImageGet(&image, band.data(), image.width, count))
+        if (!TIFFRGBAImageGet(&image, band.get(), image.width, count))
             return failure(input, "damaged data");
         for (uint32_t y = 0; y < count; ++y) {
-            toStraightRgb(band.data() + size_t(y) * image.width, rows.row(), stored.width());
+            toStraightRgb(band.get() + size_t(y) * image.width, rows.row(), stored.width());
             rows.commit();
         }
     }
