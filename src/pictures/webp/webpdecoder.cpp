@@ -67,11 +67,10 @@ QImage decodeShrunk(const uint8_t *data, size_t size, QSize stored, QSize target
 // scale, at its place on a transparent canvas of the target's size (the
 // first frame blends onto nothing). The canvas is never held at full size,
 // whatever it claims.
-QImage decodeFirstFrame(const WebPData &data, QSize stored, QSize target)
+QImage decodeFirstFrame(WebPDemuxer *demux, QSize stored, QSize target)
 {
-    const std::unique_ptr<WebPDemuxer, DemuxCloser> demux(WebPDemux(&data));
     WebPIterator frame;
-    if (!demux || !WebPDemuxGetFrame(demux.get(), 1, &frame))
+    if (!demux || !WebPDemuxGetFrame(demux, 1, &frame))
         return {};
     const QRect place(frame.x_offset, frame.y_offset, frame.width, frame.height);
     const WebPData bitstream = frame.fragment;
@@ -119,19 +118,15 @@ ScaledDecodeResult decodeWebP(ByteSource &input, QSize cover, const CancelFlag &
         return ScaledDecodeResult::failure(QStringLiteral("the picture has no sensible size"));
 
     const WebPData data{reinterpret_cast<const uint8_t *>(file.constData()), size_t(file.size())};
-    int orientation = 1;
-    {
-        const std::unique_ptr<WebPDemuxer, DemuxCloser> demux(WebPDemux(&data));
-        if (demux)
-            orientation = orientationOf(demux.get());
-    }
+    const std::unique_ptr<WebPDemuxer, DemuxCloser> demux(WebPDemux(&data));
+    const int orientation = demux ? orientationOf(demux.get()) : 1;
     if (cancel.cancelled())
         return ScaledDecodeResult::failure(QStringLiteral("cancelled"));
 
     const QSize target = sizeToHold(stored, orientationSwapsAxes(orientation) ? cover.transposed() : cover);
     QImage image;
     if (features.has_animation)
-        image = decodeFirstFrame(data, stored, target);
+        image = decodeFirstFrame(demux.get(), stored, target);
     else if (QImage still = decodeShrunk(data.bytes, data.size, stored, target); !still.isNull())
         image = features.has_alpha ? still.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                    : still.convertToFormat(QImage::Format_RGB32);
