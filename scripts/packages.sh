@@ -15,6 +15,7 @@ VISTREL_RUN_PACKAGES=(
     libheif-dev                    # HEIC, HEIF (with its HEVC decoder)
     libavif-dev                    # AVIF (with its AV1 decoders)
     libjxl-dev                     # JPEG XL
+    liblcms2-dev                   # colour profiles
     fonts-liberation2 fonts-dejavu-core fonts-comic-neue # the Windows fonts' stand-ins
     fonts-noto-cjk                 # the Chinese texts
     qt6-translations-l10n          # Qt's own texts (folder dialog, key names) in Chinese

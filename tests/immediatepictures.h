@@ -22,6 +22,7 @@ public:
     void prefetch(const QString &path, QSize) override { ahead << path; }
     void forget() override { ++forgotten; }
     void prepare(const PicturePtr &, QSize, Ready) override {}
+    void prepareNextFrame(const PicturePtr &, QSize, FrameReady) override {}
 
     QStringList ahead;  // every path asked ahead, in order
     int forgotten = 0;  // how often everything was forgotten

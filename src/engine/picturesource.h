@@ -16,6 +16,7 @@ class PictureSource
 public:
     using Arrival = std::function<void(const QString &path, LoadResult result)>;
     using Ready = std::function<void()>;
+    using FrameReady = std::function<void(bool prepared)>;
 
     virtual ~PictureSource() = default;
 
@@ -33,4 +34,8 @@ public:
     // Gets picture ready to be drawn at place (a size in logical pixels);
     // ready is called once it is, and not at all when it already was.
     virtual void prepare(const PicturePtr &picture, QSize place, Ready ready) = 0;
+    // Makes an animation's next frame ready to be drawn at place; done
+    // says whether there is one. A newer call supersedes the one under
+    // way, whose done may then never be called.
+    virtual void prepareNextFrame(const PicturePtr &picture, QSize place, FrameReady done) = 0;
 };

@@ -17,8 +17,9 @@ constexpr qint64 ProgressPeriodMs = 50;
 } // namespace
 
 Presentation::Presentation(Slideshow &show, PictureSource &pictures, QObject *parent)
-    : QObject(parent), m_show(show), m_pictures(pictures), m_history(show.collator())
+    : QObject(parent), m_show(show), m_pictures(pictures), m_animation(pictures), m_history(show.collator())
 {
+    connect(&m_animation, &AnimationPlayer::frameShown, this, &Presentation::pictureReady);
     connect(&m_show, &Slideshow::showing, this, &Presentation::writeShowingLine);
     connect(&m_show, &Slideshow::nothingToShow, this, &Presentation::showNothing);
     connect(&m_show, &Slideshow::pictureArrived, this, &Presentation::setMainPicture);
@@ -72,6 +73,7 @@ void Presentation::firstShown()
     m_show.applyChosenInterval();
     m_viewsUp = true;
     updateLoadFrame();
+    updateAnimation();
 }
 
 void Presentation::settle()
@@ -79,6 +81,7 @@ void Presentation::settle()
     m_viewsUp = true;
     updateLoadFrame();
     setViews(!m_fullScreen, m_fullScreen);
+    updateAnimation();
     // The view of the mode has its frame now.
     if (m_fullScreen)
         prepareFor(m_full.picture, m_full.place);
@@ -384,12 +387,25 @@ void Presentation::setMainPicture(PicturePtr picture)
 {
     if (m_main.set(std::move(picture)))
         emit mainPictureChanged();
+    updateAnimation();
 }
 
 void Presentation::setFullPicture(PicturePtr picture)
 {
     if (m_full.set(std::move(picture)))
         emit fullPictureChanged();
+    updateAnimation();
+}
+
+// The picture of the view on screen plays, once the views have their
+// frames.
+void Presentation::updateAnimation()
+{
+    const PlacedPicture &onScreen = m_fullVisible ? m_full : m_main;
+    if (!m_viewsUp || (!m_mainVisible && !m_fullVisible))
+        m_animation.play(nullptr, {});
+    else
+        m_animation.play(onScreen.picture, onScreen.place.size());
 }
 
 void Presentation::setViews(bool mainVisible, bool fullVisible)
@@ -399,6 +415,7 @@ void Presentation::setViews(bool mainVisible, bool fullVisible)
     m_mainVisible = mainVisible;
     m_fullVisible = fullVisible;
     emit viewsChanged();
+    updateAnimation();
 }
 
 void Presentation::setFullScreenMode(bool on)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animationplayer.h"
 #include "directoryhistory.h"
 #include "picture.h"
 #include "picturesource.h"
@@ -130,6 +131,7 @@ private:
     void prepareFor(const PicturePtr &picture, const QRect &place);
     void pictureReady(const PicturePtr &picture);
     void updateLoadFrame();
+    void updateAnimation();
 
     void setStatusLine(const QString &text);
     void setMessages(const QString &text);
@@ -165,6 +167,9 @@ private:
     // not yet the ones the picture will be drawn in, and a picture is not
     // prepared for them (a metafile would be played twice).
     bool m_viewsUp = false;
+
+    // Plays the picture of the view on screen, when it is an animation.
+    AnimationPlayer m_animation;
 
     QString m_dirText;
     DirectoryHistory m_history;

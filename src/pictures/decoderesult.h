@@ -20,7 +20,9 @@ struct ScaledDecodeResult
     QImage image;
     QSize naturalSize;
     QString error;
+    // The file holds more frames than the one decoded: an animation.
+    bool animated = false;
 
     bool ok() const { return !image.isNull(); }
-    static ScaledDecodeResult failure(const QString &why) { return {QImage(), QSize(), why}; }
+    static ScaledDecodeResult failure(const QString &why) { return {QImage(), QSize(), why, false}; }
 };

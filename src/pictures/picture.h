@@ -48,6 +48,25 @@ public:
         Q_UNUSED(devicePixels);
         return true;
     }
+
+    // An animation plays its frames while it is on show, one at a time:
+    // each is composed and scaled on a worker (prepareNextFrame), then put
+    // on show by the window (showNextFrame), where it stays for
+    // frameDuration milliseconds. A still picture has no frames.
+    virtual bool animates() const { return false; }
+    // How long the frame on show stays.
+    virtual int frameDuration() const { return 0; }
+    // Makes the next frame ready to be drawn at devicePixels; false when
+    // there is none (the animation has ended on the frame on show) or the
+    // preparation was cancelled. On a worker, one at a time.
+    virtual bool prepareNextFrame(QSize devicePixels, const CancelFlag &cancel) const
+    {
+        Q_UNUSED(devicePixels);
+        Q_UNUSED(cancel);
+        return false;
+    }
+    // Puts the prepared frame on show: only a swap.
+    virtual void showNextFrame() const {}
 };
 
 using PicturePtr = std::shared_ptr<const Picture>;

@@ -13,6 +13,10 @@
 #include "tiff/tiffdecoder.h"
 #include "webp/webpdecoder.h"
 #include "rasterpicture.h"
+#include "animation/animatedpicture.h"
+#include "gif/gifframes.h"
+#include "webp/webpframes.h"
+#include "wholefile.h"
 
 namespace {
 
@@ -32,16 +36,43 @@ ScaledDecodeResult decodeBmpPicture(const QString &path, QSize cover, const Canc
 
 using RasterDecoder = ScaledDecodeResult (*)(const QString &path, QSize cover, const CancelFlag &cancel);
 
+OpenFrames gifFrames(const QString &path)
+{
+    return [path] {
+        return openGifFrames([path]() -> std::unique_ptr<ByteSource> {
+            auto file = std::make_unique<FileByteSource>(path);
+            if (!file->ok())
+                return nullptr;
+            return file;
+        });
+    };
+}
+
+OpenFrames webpFrames(const QString &path)
+{
+    return [path] {
+        QString why;
+        return openWebPFrames(readWholeFile(path, MaxWebPFileBytes, &why));
+    };
+}
+
 // A photo or a bitmap is read as it is decoded, at the size the largest
-// frame needs, and read again if a larger frame ever needs more.
-LoadResult loadRaster(RasterDecoder decode, const QString &path, QSize largestFrame, const CancelFlag &cancel)
+// frame needs, and read again if a larger frame ever needs more. An
+// animation small enough to play is that picture as its first frame, with
+// its frames to play.
+LoadResult loadRaster(RasterDecoder decode, const QString &path, QSize largestFrame, const CancelFlag &cancel,
+                      const OpenFrames &frames = {})
 {
     ScaledDecodeResult decoded = decode(path, largestFrame, cancel);
     if (!decoded.ok())
         return LoadResult::failure(decoded.error);
     auto reload = [decode, path](QSize cover, const CancelFlag &flag) { return decode(path, cover, flag); };
-    return {std::make_shared<const RasterPicture>(std::move(decoded.image), decoded.naturalSize, std::move(reload)),
-            {}};
+    auto still =
+        std::make_shared<const RasterPicture>(std::move(decoded.image), decoded.naturalSize, std::move(reload));
+    const QSize natural = decoded.naturalSize;
+    if (decoded.animated && frames && qint64(natural.width()) * natural.height() <= MaxAnimationCanvasPixels)
+        return {std::make_shared<const AnimatedPicture>(std::move(still), frames), {}};
+    return {std::move(still), {}};
 }
 
 } // namespace
@@ -63,9 +94,9 @@ LoadResult loadPictureFile(const QString &path, QSize largestFrame, const Cancel
     case PictureKind::Png:
         return loadRaster(decodePngFile, path, largestFrame, cancel);
     case PictureKind::Gif:
-        return loadRaster(decodeGifFile, path, largestFrame, cancel);
+        return loadRaster(decodeGifFile, path, largestFrame, cancel, gifFrames(path));
     case PictureKind::WebP:
-        return loadRaster(decodeWebPFile, path, largestFrame, cancel);
+        return loadRaster(decodeWebPFile, path, largestFrame, cancel, webpFrames(path));
     case PictureKind::Tiff:
         return loadRaster(decodeTiffFile, path, largestFrame, cancel);
     case PictureKind::Heif:

@@ -41,9 +41,19 @@ void PictureSupply::forget()
     m_worker.drop();
 }
 
+QSize PictureSupply::devicePixels(QSize place) const
+{
+    return (QSizeF(place) * m_ratio).toSize();
+}
+
 void PictureSupply::prepare(const PicturePtr &picture, QSize place, Ready ready)
 {
-    const QSize pixels = (QSizeF(place) * m_ratio).toSize();
+    const QSize pixels = devicePixels(place);
     if (!picture->preparedFor(pixels))
         m_worker.prepare(picture, pixels, std::move(ready));
+}
+
+void PictureSupply::prepareNextFrame(const PicturePtr &picture, QSize place, FrameReady done)
+{
+    m_frames.advance(picture, devicePixels(place), std::move(done));
 }

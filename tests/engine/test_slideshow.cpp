@@ -43,6 +43,7 @@ public:
     void prefetch(const QString &path, QSize) override { ahead << path; }
     void forget() override { ++forgotten; }
     void prepare(const PicturePtr &, QSize, Ready) override {}
+    void prepareNextFrame(const PicturePtr &, QSize, FrameReady) override {}
 
     // The picture (or failure, for "bad" names) of the request made
     // requestsAgo requests before the last.

@@ -5,8 +5,8 @@
 #include "lazybuffer.h"
 #include "picturelimits.h"
 #include "picturerows.h"
+#include "giffile.h"
 
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <memory>
@@ -18,26 +18,32 @@ namespace {
 // rows are put in order.
 constexpr qint64 MaxInterlacedFrameBytes = 64 << 20;
 
-struct GifCloser
-{
-    void operator()(GifFileType *gif) const
-    {
-        int error = 0;
-        DGifCloseFile(gif, &error);
-    }
-};
-using GifFile = std::unique_ptr<GifFileType, GifCloser>;
-
-int readGif(GifFileType *gif, GifByteType *into, int count)
-{
-    auto *input = static_cast<ByteSource *>(gif->UserData);
-    return int(input->read(reinterpret_cast<char *>(into), count));
-}
-
 ScaledDecodeResult failure(const GifFileType *gif)
 {
-    const char *why = gif ? GifErrorString(gif->Error) : nullptr;
-    return ScaledDecodeResult::failure(why ? QString::fromUtf8(why) : QStringLiteral("damaged data"));
+    return ScaledDecodeResult::failure(gifError(gif));
+}
+
+// Whether another frame follows the one read: an animation. A damaged
+// rest leaves the picture a still one.
+bool anotherFrameFollows(GifFileType *gif)
+{
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE)
+            return false;
+        if (type == IMAGE_DESC_RECORD_TYPE)
+            return true;
+        if (type != EXTENSION_RECORD_TYPE)
+            continue;
+        int code = 0;
+        GifByteType *block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+            return false;
+        while (block) {
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                return false;
+        }
+    }
 }
 
 // The rows of the interlaced passes, in the order they are stored.
@@ -55,12 +61,10 @@ std::vector<int> interlacedOrder(int height)
 
 ScaledDecodeResult decodeGif(ByteSource &input, QSize cover, const CancelFlag &cancel)
 {
-    int openError = 0;
-    GifFile gif(DGifOpen(&input, readGif, &openError));
-    if (!gif) {
-        const char *why = GifErrorString(openError);
-        return ScaledDecodeResult::failure(why ? QString::fromUtf8(why) : QStringLiteral("not a GIF"));
-    }
+    QString why;
+    const GifFile gif = openGif(input, why);
+    if (!gif)
+        return ScaledDecodeResult::failure(why);
     const QSize canvas(gif->SWidth, gif->SHeight);
     if (canvas.isEmpty())
         return ScaledDecodeResult::failure(QStringLiteral("the picture has no size"));
@@ -82,8 +86,8 @@ ScaledDecodeResult decodeGif(ByteSource &input, QSize cover, const CancelFlag &c
             if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
                 return failure(gif.get());
             // A graphic control block: flags, delay, then the transparent index.
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
-                transparent = (block[1] & 1) ? block[4] : -1;
+            if (code == GRAPHICS_EXT_FUNC_CODE)
+                transparent = gifControl(block).transparent;
             while (block) {
                 if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
                     return failure(gif.get());
@@ -96,16 +100,12 @@ ScaledDecodeResult decodeGif(ByteSource &input, QSize cover, const CancelFlag &c
         if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
             return failure(gif.get());
         const GifImageDesc &frame = gif->Image;
-        const ColorMapObject *map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-        if (!map || !map->Colors || map->ColorCount <= 0)
+        const GifColours palette = frameColours(gif.get(), transparent);
+        if (!palette.ok)
             return ScaledDecodeResult::failure(QStringLiteral("the picture has no colours"));
+        const auto &colours = palette.colours;
         if (frame.Width <= 0 || frame.Height <= 0 || qint64(frame.Width) * frame.Height > MaxPicturePixels)
             return ScaledDecodeResult::failure(QStringLiteral("the picture's frame has no sensible size"));
-        std::vector<QRgb> colours(256, 0);
-        for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
-            colours[size_t(i)] = qRgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
-        if (transparent >= 0)
-            colours[size_t(transparent)] = 0;
 
         // The frame's part of the canvas; the rest is transparent.
         const QRect covered = QRect(frame.Left, frame.Top, frame.Width, frame.Height).intersected(QRect(QPoint(), canvas));
@@ -163,7 +163,9 @@ ScaledDecodeResult decodeGif(ByteSource &input, QSize cover, const CancelFlag &c
         QImage image = rows.take();
         if (image.isNull())
             return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
-        return {std::move(image), canvas, {}};
+        ScaledDecodeResult result{std::move(image), canvas, {}};
+        result.animated = anotherFrameFollows(gif.get());
+        return result;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "exiforientation.h"
 #include "heldsize.h"
 #include "picturelimits.h"
+#include "webpexif.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -15,28 +16,10 @@
 
 namespace {
 
-// The largest WebP file read: far past any real one (a 16383 x 16383
-// picture, the format's largest, is a few hundred MB only when lossless).
-constexpr qint64 MaxWebPFileBytes = qint64(512) << 20;
-
 struct DemuxCloser
 {
     void operator()(WebPDemuxer *demux) const { WebPDemuxDelete(demux); }
 };
-
-// The orientation of an EXIF chunk, which writers give with or without
-// JPEG's "Exif\0\0" before the TIFF data.
-int orientationOf(WebPDemuxer *demux)
-{
-    WebPChunkIterator chunk;
-    if (!WebPDemuxGetChunk(demux, "EXIF", 1, &chunk))
-        return 1;
-    QByteArray exif(reinterpret_cast<const char *>(chunk.chunk.bytes), qsizetype(chunk.chunk.size));
-    WebPDemuxReleaseChunkIterator(&chunk);
-    if (!exif.startsWith(QByteArrayLiteral("Exif\0\0")))
-        exif.prepend(QByteArrayLiteral("Exif\0\0"));
-    return exifOrientation(exif);
-}
 
 // A still picture (or an animation frame's bitstream), shrunk by libwebp to
 // target as it decodes, with straight alpha; null on any error.
@@ -119,7 +102,7 @@ ScaledDecodeResult decodeWebP(ByteSource &input, QSize cover, const CancelFlag &
 
     const WebPData data{reinterpret_cast<const uint8_t *>(file.constData()), size_t(file.size())};
     const std::unique_ptr<WebPDemuxer, DemuxCloser> demux(WebPDemux(&data));
-    const int orientation = demux ? orientationOf(demux.get()) : 1;
+    const int orientation = demux ? webpOrientation(demux.get()) : 1;
     if (cancel.cancelled())
         return ScaledDecodeResult::failure(QStringLiteral("cancelled"));
 
@@ -132,7 +115,9 @@ ScaledDecodeResult decodeWebP(ByteSource &input, QSize cover, const CancelFlag &
                                    : still.convertToFormat(QImage::Format_RGB32);
     if (image.isNull())
         return ScaledDecodeResult::failure(QStringLiteral("damaged data"));
-    return {applyOrientation(image, orientation), orientedSize(stored, orientation), {}};
+    ScaledDecodeResult result{applyOrientation(image, orientation), orientedSize(stored, orientation), {}};
+    result.animated = features.has_animation && demux && WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT) > 1;
+    return result;
 }
 
 ScaledDecodeResult decodeWebPFile(const QString &path, QSize cover, const CancelFlag &cancel)
