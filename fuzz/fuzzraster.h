@@ -5,6 +5,7 @@
 // cancelled; and at full size where that is affordable, with the same
 // verdict. A broken rule aborts, which the fuzzer reports.
 
+#include "animation/framesource.h"
 #include "bytesource.h"
 #include "cancelflag.h"
 #include "decoderesult.h"
@@ -50,4 +51,25 @@ ScaledDecodeResult fuzzRasterDecoder(const char *target, QByteArrayView bytes, D
     const ScaledDecodeResult full = decode(whole, QSize(), CancelFlag::never());
     fuzzRequire(full.ok() && full.image.size() == shown.naturalSize, target, "decodes shrunk but not at full size");
     return shown;
+}
+
+// Plays an animation's first frames (frames: null when the file is none):
+// every frame on the same canvas, no larger than animations are played on,
+// staying at least the shortest time a frame stays.
+inline void fuzzFrames(const char *target, std::unique_ptr<FrameSource> frames)
+{
+    if (!frames)
+        return;
+    QSize canvas;
+    for (int i = 0; i < 64; ++i) {
+        const std::optional<FrameSource::Frame> frame = frames->next(CancelFlag::never());
+        if (!frame)
+            return;
+        fuzzRequire(!frame->canvas.isNull(), target, "a frame without pixels");
+        fuzzRequire(canvas.isEmpty() || frame->canvas.size() == canvas, target, "a frame on another canvas");
+        canvas = frame->canvas.size();
+        fuzzRequire(qint64(canvas.width()) * canvas.height() <= MaxAnimationCanvasPixels, target,
+                    "a canvas larger than animations are played on");
+        fuzzRequire(frame->durationMs >= ShortestFrameMs, target, "a frame staying less than the shortest time");
+    }
 }

@@ -15,6 +15,7 @@
 #include "rasterpicture.h"
 #include "animation/animatedpicture.h"
 #include "gif/gifframes.h"
+#include "png/apngframes.h"
 #include "webp/webpframes.h"
 #include "wholefile.h"
 
@@ -45,6 +46,14 @@ OpenFrames gifFrames(const QString &path)
                 return nullptr;
             return file;
         });
+    };
+}
+
+OpenFrames apngFrames(const QString &path)
+{
+    return [path] {
+        QString why;
+        return openApngFrames(readWholeFile(path, MaxAnimatedPngFileBytes, &why));
     };
 }
 
@@ -92,7 +101,7 @@ LoadResult loadPictureFile(const QString &path, QSize largestFrame, const Cancel
     case PictureKind::Metafile:
         return loadMetafileFile(path, 96, cancel);
     case PictureKind::Png:
-        return loadRaster(decodePngFile, path, largestFrame, cancel);
+        return loadRaster(decodePngFile, path, largestFrame, cancel, apngFrames(path));
     case PictureKind::Gif:
         return loadRaster(decodeGifFile, path, largestFrame, cancel, gifFrames(path));
     case PictureKind::WebP:

@@ -1,6 +1,6 @@
 // Animations: frames composed as GIF's disposal and transparency say,
 // played round as often as the file asks, ended on the last good frame;
-// the corpus's animated GIFs and WebPs play every frame.
+// the corpus's animated GIFs, WebPs and PNGs play every frame.
 
 #include "corpus.h"
 
@@ -163,7 +163,7 @@ void TestAnimation::gifEndsOnItsLastGoodFrame()
     QVERIFY(!single->next(CancelFlag::never()));
 }
 
-// Every animated GIF and WebP the corpus must show loads as an animation
+// Every animated GIF, WebP and PNG the corpus must show loads as an animation
 // whose every frame is made ready, at a size smaller than its canvas too;
 // the longer ones visibly change.
 void TestAnimation::corpusAnimationsPlay_data()
@@ -173,11 +173,11 @@ void TestAnimation::corpusAnimationsPlay_data()
     QFile inventory(corpusPath(QStringLiteral("INVENTORY-modern.tsv")));
     if (!inventory.open(QIODevice::ReadOnly | QIODevice::Text))
         QSKIP("the corpus is not there");
-    static const QRegularExpression animated(QStringLiteral("animated (\\d+) frames"));
+    static const QRegularExpression animated(QStringLiteral("(?:animated|APNG) (\\d+) frames"));
     while (!inventory.atEnd()) {
         const QStringList fields = QString::fromUtf8(inventory.readLine()).split('\t');
         if (fields.size() < 6 || fields[4] != QLatin1String("SHOW")
-            || (fields[3] != QLatin1String("gif") && fields[3] != QLatin1String("webp")))
+            || !QStringList{"gif", "webp", "apng"}.contains(fields[3]))
             continue;
         const QRegularExpressionMatch match = animated.match(fields[5]);
         if (match.hasMatch())

@@ -32,6 +32,7 @@ struct PngSession
     png_infop info;
     ByteSource *input;
     int orientation; // of an eXIf chunk, 1 without one
+    png_uint_32 frames; // of an acTL chunk, 0 without one
     char message[200];
 };
 
@@ -80,9 +81,15 @@ enum class Passes { Plain, LastOnly, Whole };
 // length the chunk claims); its orientation is kept.
 int readChunk(png_structp png, png_unknown_chunkp chunk)
 {
+    auto *session = static_cast<PngSession *>(png_get_user_chunk_ptr(png));
+    if (std::memcmp(chunk->name, "acTL", 4) == 0) {
+        // An animation's control: the count of frames comes first.
+        if (chunk->size >= 4)
+            session->frames = png_get_uint_32(chunk->data);
+        return 1;
+    }
     if (std::memcmp(chunk->name, "eXIf", 4) != 0)
         return 0;
-    auto *session = static_cast<PngSession *>(png_get_user_chunk_ptr(png));
     QByteArray app1("Exif\0\0", 6);
     app1.append(reinterpret_cast<const char *>(chunk->data), qsizetype(chunk->size));
     session->orientation = exifOrientation(app1);
@@ -98,8 +105,8 @@ const char *readPng(PngSession &s, PngHeader &header, const CancelFlag &cancel, 
     png_set_user_limits(s.png, MaxSide, MaxSide);
     png_set_chunk_malloc_max(s.png, MaxChunkBytes);
     png_set_chunk_cache_max(s.png, MaxCachedChunks);
-    static const png_byte exifChunk[] = {'e', 'X', 'I', 'f', 0};
-    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, exifChunk, 1);
+    static const png_byte ownChunks[] = {'e', 'X', 'I', 'f', 0, 'a', 'c', 'T', 'L', 0};
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, ownChunks, 2);
     png_set_read_user_chunk_fn(s.png, &s, readChunk);
     png_read_info(s.png, s.info);
 
@@ -179,6 +186,7 @@ ScaledDecodeResult decodePng(ByteSource &input, QSize cover, const CancelFlag &c
     PngSession &s = owner.session;
     s.input = &input;
     s.orientation = 1;
+    s.frames = 0;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
     if (!s.png)
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory to read the picture"));
@@ -214,7 +222,11 @@ ScaledDecodeResult decodePng(ByteSource &input, QSize cover, const CancelFlag &c
     }
     if (image.isNull())
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
-    return {applyOrientation(image, header.orientation), orientedSize(stored, header.orientation), {}};
+    ScaledDecodeResult result{applyOrientation(image, header.orientation), orientedSize(stored, header.orientation), {}};
+    // Even a single frame is played: it may be other than the picture
+    // shown where animations are not.
+    result.animated = s.frames > 0;
+    return result;
 }
 
 ScaledDecodeResult decodePngFile(const QString &path, QSize cover, const CancelFlag &cancel)
