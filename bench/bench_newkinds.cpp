@@ -10,6 +10,7 @@
 #include "picture.h"
 #include "pictureloader.h"
 #include "placement.h"
+#include "heicwriter.h"
 #include "testphotos.h"
 #include "timing.h"
 
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <libheif/heif.h>
 #include <webp/encode.h>
 
 #include <cstdio>
@@ -52,29 +52,9 @@ bool writeWebP(const QImage &image, const QString &path)
 
 bool writeHeic(const QImage &image, const QString &path)
 {
-    heif_context *context = heif_context_alloc();
-    heif_encoder *encoder = nullptr;
-    heif_image *heif = nullptr;
-    bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok
-              && heif_image_create(image.width(), image.height(), heif_colorspace_RGB,
-                                   heif_chroma_interleaved_RGB, &heif).code == heif_error_Ok
-              && heif_image_add_plane(heif, heif_channel_interleaved, image.width(), image.height(), 8).code
-                     == heif_error_Ok;
-    if (ok) {
-        int stride = 0;
-        uint8_t *plane = heif_image_get_plane(heif, heif_channel_interleaved, &stride);
-        for (int y = 0; y < image.height(); ++y)
-            std::memcpy(plane + qint64(y) * stride, image.constScanLine(y), size_t(image.width()) * 3);
-        heif_encoder_set_lossy_quality(encoder, 80);
-        ok = heif_context_encode_image(context, heif, encoder, nullptr, nullptr).code == heif_error_Ok
-             && heif_context_write_to_file(context, path.toLocal8Bit().constData()).code == heif_error_Ok;
-    }
-    if (heif)
-        heif_image_release(heif);
-    if (encoder)
-        heif_encoder_release(encoder);
-    heif_context_free(context);
-    return ok;
+    const QByteArray bytes = encodeHeic(image, 80);
+    QFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace

@@ -13,6 +13,7 @@ VISTREL_RUN_PACKAGES=(
     libwebp-dev                    # WebP
     libtiff-dev                    # TIFF
     libheif-dev                    # HEIC, HEIF (with its HEVC decoder)
+    libde265-dev                   # HEIC tiles decoded one by one
     libavif-dev                    # AVIF (with its AV1 decoders)
     libjxl-dev                     # JPEG XL
     liblcms2-dev                   # colour profiles

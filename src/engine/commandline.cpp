@@ -1,5 +1,9 @@
 #include "commandline.h"
 
+#include "paths.h"
+
+#include <QFileInfo>
+
 namespace {
 
 QString asciiLower(const QString &text)
@@ -76,7 +80,8 @@ int intervalFromSwitch(qint32 value)
 }
 
 void applySwitches(const QStringList &arguments, StartOptions &options,
-                   const std::function<bool(const QString &)> &directoryExists)
+                   const std::function<bool(const QString &)> &directoryExists,
+                   const std::function<bool(const QString &)> &pictureFile)
 {
     for (const QString &argument : arguments) {
         const QString lower = asciiLower(argument);
@@ -90,8 +95,14 @@ void applySwitches(const QStringList &arguments, StartOptions &options,
             // The text after the first three characters, wherever "/d:" was
             // found, and in the case it was typed: Linux names are case-sensitive.
             const QString directory = argument.mid(3);
-            if (directoryExists(directory))
+            if (directoryExists(directory)) {
                 options.directory = directory;
+                options.startPicture.clear();
+            } else if (pictureFile && pictureFile(directory)) {
+                const QFileInfo picture(directory);
+                options.directory = picture.absolutePath();
+                options.startPicture = joinPath(options.directory, picture.fileName());
+            }
         } else if (lower.contains(u"/i:")) {
             if (const auto value = readRuntimeInteger(lower.mid(3)))
                 options.interval = intervalFromSwitch(*value);

@@ -16,6 +16,9 @@ struct StartOptions
     bool randomOrder = false;
     bool subDirs = false;
     QString directory; // the start directory: the working directory unless "/d:" names one
+    // The picture to start at, when "/d:" names a picture file (as a file
+    // manager's "Open with" does): the directory is then its folder.
+    QString startPicture;
     int interval = DefaultInterval; // seconds, MinInterval .. MaxInterval
 };
 
@@ -33,6 +36,8 @@ int intervalFromSwitch(qint32 value);
 // Applies the switches to options, in order, later ones overriding earlier
 // ones. Each argument is lower-cased (ASCII letters only) for matching;
 // the directory of "/d:" is taken as typed. directoryExists decides whether a
-// "/d:" text is accepted.
+// "/d:" text is accepted; else pictureFile, whether it names a picture to
+// start at (in its folder, made absolute).
 void applySwitches(const QStringList &arguments, StartOptions &options,
-                   const std::function<bool(const QString &)> &directoryExists);
+                   const std::function<bool(const QString &)> &directoryExists,
+                   const std::function<bool(const QString &)> &pictureFile = {});

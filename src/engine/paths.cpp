@@ -1,6 +1,7 @@
 #include "paths.h"
 
 #include "filename.h"
+#include "picturekinds.h"
 
 #include <QDir>
 
@@ -26,6 +27,13 @@ bool isDirectory(const QString &path)
 {
     struct stat status;
     return !path.isEmpty() && ::stat(encodeFileName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool isPictureFile(const QString &path)
+{
+    struct stat status;
+    return pictureKindOfName(path.utf16(), size_t(path.size())) != PictureKind::Unknown
+        && ::stat(encodeFileName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 namespace {

@@ -47,7 +47,7 @@ void Presentation::start(const QStringList &arguments, const QString &workingDir
     StartOptions options;
     options.directory = workingDirectory;
     options.interval = m_show.interval();
-    applySwitches(arguments, options, isDirectory);
+    applySwitches(arguments, options, isDirectory, isPictureFile);
     setFullScreenMode(options.fullScreen);
     m_show.setRandomOrder(options.randomOrder);
     m_show.setSubDirs(options.subDirs);
@@ -57,7 +57,7 @@ void Presentation::start(const QStringList &arguments, const QString &workingDir
     emit dirItemsChanged();
     setDirText(options.directory);
     m_firstScan = true;
-    rescan();
+    m_show.Rescan(m_dirText, options.startPicture);
     m_firstScan = false;
 
     // The main view is on screen from now on. Shown already by a long

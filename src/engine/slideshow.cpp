@@ -34,7 +34,7 @@ Slideshow::~Slideshow() = default;
 
 // --- Playlist -----------------------------------------------------------------
 
-void Slideshow::Rescan(const QString &directory)
+void Slideshow::Rescan(const QString &directory, const QString &startAt)
 {
     m_lastShown.clear();
     m_curDir = directory;
@@ -50,7 +50,7 @@ void Slideshow::Rescan(const QString &directory)
     m_dirList = std::move(found.dirList);
     m_picList = std::move(found.picList);
     m_subDirCount += found.subDirCount;
-    m_currentIndex = 0;
+    m_currentIndex = startAt.isEmpty() ? 0 : qMax(0, int(m_picList.indexOf(startAt)));
     // Plays from the first picture, or pauses with the controls disabled.
     UpdatePlayControls();
     emit scanned();

@@ -40,7 +40,8 @@ public:
     // --- Playlist ---------------------------------------------------------
     // Scans directory (which becomes CurDir), and subdirectories if chosen,
     // for a new playlist, and shows its first picture.
-    void Rescan(const QString &directory);
+    // Plays from startAt when the playlist holds it, else from the first.
+    void Rescan(const QString &directory, const QString &startAt = {});
     // Whether the next scan takes in subdirectories.
     void setSubDirs(bool on);
     // Called before each directory a scan reads; tests slow a scan with it.

@@ -102,6 +102,7 @@ private slots:
     void languageSwitch();
     void startUp();
     void startUpWithoutSwitches();
+    void startAtAPictureFile();
     void fullScreenSwitches();
     void rulesOfWhatIsOnScreen_data();
     void rulesOfWhatIsOnScreen();
@@ -672,6 +673,30 @@ void TestSlideshow::startUp()
     QVERIFY(view.fullVisible());
     QCOMPARE(view.fullPicture(), view.mainPicture());
     QCOMPARE(view.fullPictureRect(), QRect(312, 234, 400, 300));
+}
+
+// "/d:" naming a picture (a file manager's "Open with") starts the show in
+// its folder at that picture; a file of no picture kind is ignored as a
+// missing directory is, and a later directory wins over a picture.
+void TestSlideshow::startAtAPictureFile()
+{
+    for (const char *name : {"Pics/a.jpg", "Pics/b.png", "Pics/c.gif", "Pics/notes.txt"})
+        touch(m_dir->filePath(name));
+    Shown s(*m_pictures);
+    s.presentation.start({"/d:" + m_dir->filePath("Pics/b.png")}, m_dir->path(), false, {"/"});
+    QCOMPARE(s.show.CurDir(), m_dir->filePath("Pics"));
+    QCOMPARE(s.show.PicList().size(), 3);
+    QCOMPARE(s.show.CurrentIndex(), 1);
+    QVERIFY(s.presentation.statusLine().endsWith(QStringLiteral("Pics/b.png (2/3)")));
+
+    Shown text(*m_pictures);
+    text.presentation.start({"/d:" + m_dir->filePath("Pics/notes.txt")}, m_dir->path(), false, {"/"});
+    QCOMPARE(text.show.CurDir(), m_dir->path());
+
+    Shown later(*m_pictures);
+    later.presentation.start({"/d:" + m_dir->filePath("Pics/c.gif"), "/d:" + m_dir->path()}, "/", false, {"/"});
+    QCOMPARE(later.show.CurDir(), m_dir->path());
+    QCOMPARE(later.show.CurrentIndex(), 0);
 }
 
 void TestSlideshow::startUpWithoutSwitches()

@@ -78,6 +78,9 @@ private slots:
 
     // HEIF and AVIF
     void heifAndAvifShrink();
+    void heicTilesMatchLibheif_data();
+    void heicTilesMatchLibheif();
+    void heicTilesShrinkOrLeaveItToLibheif();
     void avifTurnsAndMirrors();
 
     // JPEG XL

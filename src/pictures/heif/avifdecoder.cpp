@@ -1,5 +1,6 @@
 #include "avifdecoder.h"
 
+#include "heiftransform.h"
 #include "heifdecoder.h"
 #include "heldsize.h"
 #include "picturerows.h"
@@ -7,7 +8,6 @@
 
 #include <avif/avif.h>
 
-#include <QTransform>
 
 #include <cmath>
 #include <cstring>
@@ -87,12 +87,7 @@ ScaledDecodeResult decodeAvif(QByteArrayView file, QSize cover, const CancelFlag
     QImage picture = rows.take();
     if (picture.isNull())
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
-    if (quarters)
-        picture = picture.transformed(QTransform().rotate(-90.0 * quarters));
-    if (mirror == 0)
-        picture = picture.mirrored(false, true);
-    else if (mirror == 1)
-        picture = picture.mirrored(true, false);
+    picture = applyHeifTransforms(picture, quarters, mirror);
     return {std::move(picture), swaps ? stored.transposed() : stored, {}};
 }
 

@@ -1,5 +1,7 @@
 #include "heifdecoder.h"
 
+#include "heiftiles.h"
+
 #include "picturelimits.h"
 #include "picturerows.h"
 #include "wholefile.h"
@@ -37,6 +39,8 @@ ScaledDecodeResult failure(const heif_error &error, const char *otherwise)
 
 ScaledDecodeResult decodeHeif(QByteArrayView file, QSize cover, const CancelFlag &cancel)
 {
+    if (std::optional<ScaledDecodeResult> tiled = decodeHeicTiles(file, cover, cancel))
+        return std::move(*tiled);
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context)
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory to read the picture"));

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QSize>
+
+#include <optional>
+
+// What a HEIF file's meta box says of its items, read as far as showing the
+// primary image tile by tile needs: the items' types, where their data
+// lies, which tiles a grid is made of, and the properties of each item. Every
+// offset and count is checked against the file, and the items are at most
+// MaxHeifItems (a 200 MP phone photo has under a thousand).
+constexpr int MaxHeifItems = 100'000;
+
+struct HeifNclx
+{
+    int matrix = 2; // unspecified
+    bool fullRange = true;
+};
+
+struct HeifItem
+{
+    quint32 type = 0; // four characters, big-endian
+    QList<QByteArrayView> extents; // its data, in order
+    QList<quint32> tiles;          // of a grid: the tiles, row by row
+    QList<quint32> auxiliaries;    // items that are auxiliary to this one (alpha, depth)
+    QByteArrayView auxType;        // auxC: what an auxiliary item is
+    QByteArrayView hvcC;           // the HEVC decoder configuration
+    QSize ispe;                    // the stated size
+    int quarters = 0;              // irot: anticlockwise quarter turns
+    int mirror = -1;               // imir: 0 top to bottom, 1 left to right
+    bool rotateFirst = true;       // irot comes before imir
+    bool cropped = false;          // clap: a clean aperture to cut out
+    std::optional<HeifNclx> nclx;
+};
+
+struct HeifMeta
+{
+    quint32 primary = 0;
+    QHash<quint32, HeifItem> items;
+};
+
+constexpr quint32 fourCc(const char (&text)[5])
+{
+    return quint32(quint8(text[0])) << 24 | quint32(quint8(text[1])) << 16 | quint32(quint8(text[2])) << 8
+         | quint32(quint8(text[3]));
+}
+
+// The meta box of file; none when the file is no HEIF this reader follows.
+std::optional<HeifMeta> readHeifMeta(QByteArrayView file);
+
+// An item's data joined (the extents of a small item such as a grid's
+// description).
+QByteArray itemData(const HeifItem &item, qsizetype maxBytes);
