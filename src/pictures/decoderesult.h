@@ -22,7 +22,10 @@ struct ScaledDecodeResult
     QString error;
     // The file holds more frames than the one decoded: an animation.
     bool animated = false;
+    // The pixels' colours as the file describes them (see colourprofile.h);
+    // empty: sRGB.
+    QByteArray colourProfile = {};
 
     bool ok() const { return !image.isNull(); }
-    static ScaledDecodeResult failure(const QString &why) { return {QImage(), QSize(), why, false}; }
+    static ScaledDecodeResult failure(const QString &why) { return {QImage(), QSize(), why, false, {}}; }
 };

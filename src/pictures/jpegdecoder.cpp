@@ -1,7 +1,8 @@
 #include "jpegdecoder.h"
 
 #include "bytesource.h"
-#include "exiforientation.h"
+#include "colour/colourprofile.h"
+#include "exif.h"
 #include "heldsize.h"
 #include "picturelimits.h"
 #include "picturerows.h"
@@ -109,6 +110,13 @@ struct JpegSession
     int coverHeight;
     int orientation;
     bool headerRead; // markers after the header no longer count for the orientation
+    // The colour profile: the APP2 chunks joined in order (dropped when one
+    // is out of order or it grows past MaxProfileBytes), or Adobe RGB by
+    // the EXIF data.
+    QByteArray *profile;
+    int profileChunks;
+    bool profileBroken;
+    bool adobeRgb;
     char message[JMSG_LENGTH_MAX];
     JOCTET buffer[InputBufferBytes];
     JOCTET marker[MaxMarkerBytes];
@@ -255,7 +263,38 @@ boolean readApp1(j_decompress_ptr cinfo)
     }
     for (int i = 0; i < length; ++i)
         s.marker[i] = JOCTET(nextByte(cinfo));
-    s.orientation = exifOrientation(QByteArrayView(reinterpret_cast<const char *>(s.marker), length));
+    const QByteArrayView exif(reinterpret_cast<const char *>(s.marker), length);
+    s.orientation = exifOrientation(exif);
+    s.adobeRgb = s.adobeRgb || exifSaysAdobeRgb(exif);
+    return TRUE;
+}
+
+// APP2 markers of an ICC profile: "ICC_PROFILE\0", the chunk's number
+// (from 1), the count of chunks, then its part of the profile.
+boolean readApp2(j_decompress_ptr cinfo)
+{
+    JpegSession &s = sessionOf(cinfo);
+    int length = nextByte(cinfo) << 8;
+    length += nextByte(cinfo);
+    length -= 2;
+    if (length <= 0)
+        return TRUE;
+    if (s.headerRead || s.profileBroken || !s.profile) {
+        (*cinfo->src->skip_input_data)(cinfo, length);
+        return TRUE;
+    }
+    for (int i = 0; i < length; ++i)
+        s.marker[i] = JOCTET(nextByte(cinfo));
+    static constexpr char Signature[] = "ICC_PROFILE";
+    if (length < 14 || std::memcmp(s.marker, Signature, sizeof Signature) != 0)
+        return TRUE;
+    const int number = s.marker[12];
+    if (number != s.profileChunks + 1 || s.profile->size() + length - 14 > MaxProfileBytes) {
+        s.profileBroken = true;
+        return TRUE;
+    }
+    s.profile->append(reinterpret_cast<const char *>(s.marker) + 14, length - 14);
+    ++s.profileChunks;
     return TRUE;
 }
 
@@ -326,6 +365,7 @@ bool readHeader(JpegSession &s)
     s.byteLimit = MaxJpegHeaderBytes;
     s.orientation = 1;
     jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + 1, readApp1);
+    jpeg_set_marker_processor(&s.cinfo, JPEG_APP0 + 2, readApp2);
 
     // 3. The header; then the stream may run to what the frame can need.
     //    What we want out: 0xffRRGGBB words as QImage's RGB32 holds them,
@@ -584,6 +624,8 @@ JpegDecoded decode(ByteSource &input, QSize cover, const CancelFlag &cancel)
     s.cancel = &cancel;
     s.coverWidth = qMax(0, cover.width());
     s.coverHeight = qMax(0, cover.height());
+    QByteArray profile;
+    s.profile = &profile;
     if (!readHeader(s))
         return JpegDecoded::failure(failureText(s));
 
@@ -626,6 +668,10 @@ JpegDecoded decode(ByteSource &input, QSize cover, const CancelFlag &cancel)
     result.naturalSize = natural;
     result.scaleDenominator = int(s.cinfo.scale_denom);
     result.image = applyOrientation(rows.take(), s.orientation);
+    if (!s.profileBroken && !profile.isEmpty())
+        result.colourProfile = std::move(profile);
+    else if (s.adobeRgb)
+        result.colourProfile = adobeRgbProfile();
     return result;
 }
 

@@ -26,9 +26,10 @@ struct JpegDecoded
     QSize naturalSize;   // upright, at full size: what placement works with
     int scaleDenominator = 1;
     QString error;
+    QByteArray colourProfile = {}; // its pixels' colours, as the file describes them (see colourprofile.h)
 
     bool ok() const { return !image.isNull(); }
-    static JpegDecoded failure(const QString &why) { return {QImage(), QSize(), 1, why}; }
+    static JpegDecoded failure(const QString &why) { return {QImage(), QSize(), 1, why, {}}; }
 };
 
 // cover is the largest size, in device pixels, the picture may be drawn into

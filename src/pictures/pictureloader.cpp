@@ -1,6 +1,7 @@
 #include "pictureloader.h"
 
 #include "bytesource.h"
+#include "colour/colourprofile.h"
 #include "dibdecoder.h"
 #include "jpegdecoder.h"
 #include "jxl/jxldecoder.h"
@@ -24,7 +25,9 @@ namespace {
 ScaledDecodeResult decodeJpegPicture(const QString &path, QSize cover, const CancelFlag &cancel)
 {
     JpegDecoded decoded = decodeJpegFile(path, cover, cancel);
-    return {std::move(decoded.image), decoded.naturalSize, std::move(decoded.error)};
+    ScaledDecodeResult result{std::move(decoded.image), decoded.naturalSize, std::move(decoded.error)};
+    result.colourProfile = std::move(decoded.colourProfile);
+    return result;
 }
 
 ScaledDecodeResult decodeBmpPicture(const QString &path, QSize cover, const CancelFlag &cancel)
@@ -36,6 +39,17 @@ ScaledDecodeResult decodeBmpPicture(const QString &path, QSize cover, const Canc
 }
 
 using RasterDecoder = ScaledDecodeResult (*)(const QString &path, QSize cover, const CancelFlag &cancel);
+
+// The picture decoded, shrunk, then its colours converted to the screen's:
+// the conversion costs what the screen's pixels cost.
+ScaledDecodeResult decodeInScreenColours(RasterDecoder decode, const QString &path, QSize cover,
+                                         const CancelFlag &cancel)
+{
+    ScaledDecodeResult decoded = decode(path, cover, cancel);
+    if (decoded.ok())
+        convertToScreen(decoded.image, decoded.colourProfile);
+    return decoded;
+}
 
 OpenFrames gifFrames(const QString &path)
 {
@@ -72,10 +86,12 @@ OpenFrames webpFrames(const QString &path)
 LoadResult loadRaster(RasterDecoder decode, const QString &path, QSize largestFrame, const CancelFlag &cancel,
                       const OpenFrames &frames = {})
 {
-    ScaledDecodeResult decoded = decode(path, largestFrame, cancel);
+    ScaledDecodeResult decoded = decodeInScreenColours(decode, path, largestFrame, cancel);
     if (!decoded.ok())
         return LoadResult::failure(decoded.error);
-    auto reload = [decode, path](QSize cover, const CancelFlag &flag) { return decode(path, cover, flag); };
+    auto reload = [decode, path](QSize cover, const CancelFlag &flag) {
+        return decodeInScreenColours(decode, path, cover, flag);
+    };
     auto still =
         std::make_shared<const RasterPicture>(std::move(decoded.image), decoded.naturalSize, std::move(reload));
     const QSize natural = decoded.naturalSize;

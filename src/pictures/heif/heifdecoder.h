@@ -7,12 +7,14 @@
 #include <QSize>
 #include <QString>
 
-// Decodes a HEIF file's primary image (HEIC from phones, HEIF, AVIF) with
-// libheif, which applies the file's own rotation and mirroring (its EXIF
-// orientation is not applied again). libheif hands over the whole picture
-// only: it is held once, as 8-bit RGBA, and shrunk to what the frame
-// `cover` needs; so a picture over MaxHeifPixels fails. A decode cannot be
-// interrupted once begun; cancel is looked at before and after.
+// Decodes a HEIF file's primary image (HEIC from phones, HEIF, AVIF): HEVC
+// tiles, or a single HEVC image, a row of tiles at a time (see
+// heiftiles.h); anything else with libheif. The file's own rotation and
+// mirroring are applied (its EXIF orientation is not applied again).
+// libheif hands over the whole picture only: it is held once, as 8-bit
+// RGBA, and shrunk to what the frame `cover` needs; so such a picture over
+// MaxHeifPixels fails. libheif's decode cannot be interrupted once begun;
+// cancel is looked at before and after.
 ScaledDecodeResult decodeHeif(QByteArrayView file, QSize cover, const CancelFlag &cancel = CancelFlag::never());
 ScaledDecodeResult decodeHeifFile(const QString &path, QSize cover, const CancelFlag &cancel = CancelFlag::never());
 

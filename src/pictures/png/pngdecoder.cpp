@@ -1,7 +1,7 @@
 #include "pngdecoder.h"
 
 #include "bytesource.h"
-#include "exiforientation.h"
+#include "exif.h"
 #include "heldsize.h"
 #include "picturelimits.h"
 #include "picturerows.h"

@@ -1,6 +1,6 @@
 #include "tiffdecoder.h"
 
-#include "exiforientation.h"
+#include "exif.h"
 #include "filedescriptor.h"
 #include "filename.h"
 #include "heldsize.h"

@@ -1,7 +1,7 @@
 #include "webpdecoder.h"
 
 #include "bytesource.h"
-#include "exiforientation.h"
+#include "exif.h"
 #include "heldsize.h"
 #include "picturelimits.h"
 #include "webpexif.h"

@@ -1,6 +1,6 @@
 #include "webpexif.h"
 
-#include "exiforientation.h"
+#include "exif.h"
 
 #include <webp/demux.h>
 

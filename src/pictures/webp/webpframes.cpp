@@ -1,6 +1,6 @@
 #include "webpframes.h"
 
-#include "exiforientation.h"
+#include "exif.h"
 #include "webpexif.h"
 
 #include <webp/demux.h>

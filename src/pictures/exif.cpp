@@ -1,6 +1,8 @@
-#include "exiforientation.h"
+#include "exif.h"
 
 #include <QTransform>
+
+#include <optional>
 
 namespace {
 
@@ -28,38 +30,70 @@ struct TiffReader
     }
 };
 
-} // namespace
-
-int exifOrientation(QByteArrayView app1)
+// The TIFF data of an APP1 payload: "Exif\0\0", then a TIFF header (byte
+// order, 42, the offset of IFD0).
+std::optional<TiffReader> exifTiff(QByteArrayView app1)
 {
-    // "Exif\0\0", then a TIFF header: byte order, 42, the offset of IFD0.
     static constexpr char Signature[] = {'E', 'x', 'i', 'f', 0, 0};
     if (app1.size() < 6 + 8 || !app1.first(6).startsWith(QByteArrayView(Signature, 6)))
-        return 1;
+        return std::nullopt;
     TiffReader tiff{app1.sliced(6)};
     if (tiff.data.startsWith("MM"))
         tiff.bigEndian = true;
     else if (!tiff.data.startsWith("II"))
-        return 1;
+        return std::nullopt;
     if (tiff.u16(2) != 42)
-        return 1;
+        return std::nullopt;
+    return tiff;
+}
 
-    const qsizetype ifd = tiff.u32(4);
+// The offset of the 12-byte entry of tag in the IFD at ifd, or -1.
+qsizetype findEntry(const TiffReader &tiff, qsizetype ifd, quint32 tag)
+{
     if (!tiff.has(ifd, 2))
-        return 1;
+        return -1;
     const quint32 entries = tiff.u16(ifd);
     for (quint32 i = 0; i < entries; ++i) {
         const qsizetype entry = ifd + 2 + qsizetype(i) * 12;
         if (!tiff.has(entry, 12))
-            return 1;
-        if (tiff.u16(entry) != 0x0112)
-            continue;
-        // A SHORT, stored at the start of the value field.
-        const quint32 type = tiff.u16(entry + 2);
-        const quint32 value = type == 3 ? tiff.u16(entry + 8) : 1;
-        return value >= 1 && value <= 8 ? int(value) : 1;
+            return -1;
+        if (tiff.u16(entry) == tag)
+            return entry;
     }
-    return 1;
+    return -1;
+}
+
+} // namespace
+
+int exifOrientation(QByteArrayView app1)
+{
+    const std::optional<TiffReader> tiff = exifTiff(app1);
+    if (!tiff)
+        return 1;
+    const qsizetype entry = findEntry(*tiff, tiff->u32(4), 0x0112);
+    if (entry < 0)
+        return 1;
+    // A SHORT, stored at the start of the value field.
+    const quint32 value = tiff->u16(entry + 2) == 3 ? tiff->u16(entry + 8) : 1;
+    return value >= 1 && value <= 8 ? int(value) : 1;
+}
+
+bool exifSaysAdobeRgb(QByteArrayView app1)
+{
+    const std::optional<TiffReader> tiff = exifTiff(app1);
+    if (!tiff)
+        return false;
+    const qsizetype exifPointer = findEntry(*tiff, tiff->u32(4), 0x8769);
+    if (exifPointer < 0)
+        return false;
+    const qsizetype exifIfd = tiff->u32(exifPointer + 8);
+    const qsizetype colourSpace = findEntry(*tiff, exifIfd, 0xA001);
+    const qsizetype interopPointer = findEntry(*tiff, exifIfd, 0xA005);
+    if (colourSpace < 0 || tiff->u16(colourSpace + 8) != 0xFFFF || interopPointer < 0)
+        return false;
+    // The index is four ASCII bytes, "R03\0", held in the value field.
+    const qsizetype index = findEntry(*tiff, tiff->u32(interopPointer + 8), 0x0001);
+    return index >= 0 && tiff->data.sliced(index + 8, 3) == "R03";
 }
 
 bool orientationSwapsAxes(int orientation)

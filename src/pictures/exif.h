@@ -17,3 +17,8 @@ QSize orientedSize(QSize stored, int orientation);
 
 // The stored pixels turned upright.
 QImage applyOrientation(const QImage &stored, int orientation);
+
+// Whether the EXIF data says the picture is in Adobe RGB the way cameras
+// do: ColorSpace (0xA001) "uncalibrated" (0xFFFF) with the interoperability
+// index "R03".
+bool exifSaysAdobeRgb(QByteArrayView app1Payload);

@@ -1,0 +1,185 @@
+#include "colourprofile.h"
+
+#include <lcms2.h>
+
+#include <QList>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct ProfileClose
+{
+    void operator()(void *profile) const { cmsCloseProfile(profile); }
+};
+using Profile = std::unique_ptr<void, ProfileClose>;
+
+struct TransformDelete
+{
+    void operator()(void *transform) const { cmsDeleteTransform(transform); }
+};
+using Transform = std::shared_ptr<void>;
+
+// LittleCMS reports a broken profile through this; the profile is then
+// simply not used.
+void ignoreError(cmsContext, cmsUInt32Number, const char *) {}
+
+// The transforms made, the newest last; a few pairs are met in a show.
+constexpr int KeptTransforms = 8;
+
+struct Cache
+{
+    std::mutex mutex;
+    QByteArray screen;
+    // Per picture profile, for the screen profile of the time.
+    QList<std::pair<QByteArray, Transform>> transforms;
+};
+
+Cache &cache()
+{
+    static Cache instance;
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { cmsSetLogErrorHandler(ignoreError); });
+    return instance;
+}
+
+Profile openProfile(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return Profile(cmsCreate_sRGBProfile());
+    if (bytes.size() > MaxProfileBytes)
+        return nullptr;
+    return Profile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
+}
+
+// A transform from the picture's profile to the screen's, or null when
+// either is unusable. The pixels are QImage's 32-bit words, B G R A in
+// memory on a little-endian machine; alpha is carried over.
+Transform makeTransform(const QByteArray &picture, const QByteArray &screen)
+{
+    const Profile from = openProfile(picture);
+    const Profile to = openProfile(screen);
+    if (!from || !to || cmsGetColorSpace(from.get()) != cmsSigRgbData || cmsGetColorSpace(to.get()) != cmsSigRgbData)
+        return nullptr;
+    const cmsUInt32Number format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
+    // Without LittleCMS's one-pixel cache a transform may be used by
+    // several threads at once.
+    void *transform = cmsCreateTransform(from.get(), format, to.get(), format, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
+    return transform ? Transform(transform, TransformDelete()) : nullptr;
+}
+
+Transform transformFor(const QByteArray &picture)
+{
+    Cache &kept = cache();
+    const std::lock_guard lock(kept.mutex);
+    for (qsizetype i = 0; i < kept.transforms.size(); ++i) {
+        if (kept.transforms[i].first == picture) {
+            kept.transforms.move(i, kept.transforms.size() - 1);
+            return kept.transforms.last().second;
+        }
+    }
+    Transform transform = makeTransform(picture, kept.screen);
+    if (kept.transforms.size() >= KeptTransforms)
+        kept.transforms.removeFirst();
+    // A profile that cannot be used is kept too, as none, so it is not
+    // opened again.
+    kept.transforms.append({picture, transform});
+    return transform;
+}
+
+QByteArray saved(cmsHPROFILE profile)
+{
+    const Profile owner(profile);
+    cmsUInt32Number size = 0;
+    if (!profile || !cmsSaveProfileToMem(profile, nullptr, &size) || size == 0)
+        return {};
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+        return {};
+    return bytes;
+}
+
+} // namespace
+
+void convertToScreen(QImage &image, const QByteArray &pictureProfile)
+{
+    if (image.isNull() || (pictureProfile.isEmpty() && screenProfile().isEmpty()))
+        return;
+    if (image.depth() != 32)
+        return;
+    const Transform transform = transformFor(pictureProfile);
+    if (!transform)
+        return;
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *row = image.scanLine(y);
+        cmsDoTransform(transform.get(), row, row, cmsUInt32Number(width));
+    }
+}
+
+void setScreenProfile(const QByteArray &profile)
+{
+    Cache &kept = cache();
+    const std::lock_guard lock(kept.mutex);
+    if (profile == kept.screen)
+        return;
+    kept.screen = profile.size() <= MaxProfileBytes ? profile : QByteArray();
+    kept.transforms.clear();
+}
+
+QByteArray screenProfile()
+{
+    Cache &kept = cache();
+    const std::lock_guard lock(kept.mutex);
+    return kept.screen;
+}
+
+QByteArray rgbProfile(const Chromaticities &space, double gamma)
+{
+    if (!(gamma > 0.1 && gamma < 10))
+        return {};
+    cache(); // errors quiet
+    const cmsCIExyY white{space.whiteX, space.whiteY, 1.0};
+    const cmsCIExyYTRIPLE primaries{{space.redX, space.redY, 1.0}, {space.greenX, space.greenY, 1.0},
+                                    {space.blueX, space.blueY, 1.0}};
+    cmsToneCurve *curve = cmsBuildGamma(nullptr, gamma);
+    if (!curve)
+        return {};
+    cmsToneCurve *curves[3] = {curve, curve, curve};
+    const QByteArray bytes = saved(cmsCreateRGBProfile(&white, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+QByteArray rgbProfileFromXyz(const double red[3], const double green[3], const double blue[3], const double gamma[3])
+{
+    const auto xy = [](const double xyz[3], double &x, double &y) {
+        const double sum = xyz[0] + xyz[1] + xyz[2];
+        if (!(sum > 1e-6))
+            return false;
+        x = xyz[0] / sum;
+        y = xyz[1] / sum;
+        return true;
+    };
+    Chromaticities space;
+    const double white[3] = {red[0] + green[0] + blue[0], red[1] + green[1] + blue[1], red[2] + green[2] + blue[2]};
+    if (!xy(red, space.redX, space.redY) || !xy(green, space.greenX, space.greenY)
+        || !xy(blue, space.blueX, space.blueY) || !xy(white, space.whiteX, space.whiteY))
+        return {};
+    // One gamma for the three: the green's, which carries most of the
+    // brightness.
+    return rgbProfile(space, gamma[1]);
+}
+
+QByteArray adobeRgbProfile()
+{
+    static const QByteArray profile = [] {
+        Chromaticities adobe;
+        adobe.greenX = 0.21;
+        adobe.greenY = 0.71;
+        return rgbProfile(adobe, 563.0 / 256.0);
+    }();
+    return profile;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// The colours of a picture as its file describes them, converted to the
+// screen's with LittleCMS. A description is an ICC profile: embedded in the
+// file, or made from what the file says otherwise (PNG's gamma and
+// chromaticities, a bitmap's calibrated endpoints, a camera's "Adobe RGB"
+// in EXIF). An empty one means sRGB, as a picture without one is shown.
+
+// The largest profile read: real ones are a few KB, the largest seen some
+// hundreds; a larger one is ignored.
+constexpr qsizetype MaxProfileBytes = 4 << 20;
+
+// Converts image (RGB32, ARGB32 or ARGB32_Premultiplied) in place from the
+// picture's profile to the screen's. A profile that is broken, hostile,
+// unsupported (not RGB) or too large is ignored: the picture stays as it
+// is, as sRGB. The transforms are kept for the pairs of profiles met.
+void convertToScreen(QImage &image, const QByteArray &pictureProfile);
+
+// The screen's profile (empty: sRGB), set at start and when the window
+// moves to another screen; the pictures loaded after it follow it.
+void setScreenProfile(const QByteArray &profile);
+QByteArray screenProfile();
+
+// Profiles made from what a file says of its colours, as ICC bytes (empty
+// when they make no sense).
+// Adobe RGB (1998): a camera's EXIF ColorSpace "uncalibrated" with
+// InteropIndex "R03".
+QByteArray adobeRgbProfile();
+// An RGB space of its white point and primaries (CIE xy) and one gamma
+// (the exponent that decodes, 2.2 for most): PNG's cHRM and gAMA.
+struct Chromaticities
+{
+    double whiteX = 0.3127, whiteY = 0.3290;
+    double redX = 0.64, redY = 0.33;
+    double greenX = 0.30, greenY = 0.60;
+    double blueX = 0.15, blueY = 0.06;
+};
+QByteArray rgbProfile(const Chromaticities &space, double gamma);
+// The same from the primaries (CIE XYZ) and per-channel gammas, as a
+// bitmap's calibrated colour space gives them.
+QByteArray rgbProfileFromXyz(const double red[3], const double green[3], const double blue[3], const double gamma[3]);

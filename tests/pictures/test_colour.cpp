@@ -1,0 +1,117 @@
+// Colour profiles: pictures whose colours their files describe (an ICC
+// profile, or a camera's EXIF saying Adobe RGB) are shown in sRGB as
+// LittleCMS renders them; a broken profile leaves the picture as sRGB.
+
+#include "corpus.h"
+
+#include "colour/colourprofile.h"
+#include "pictureloader.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+// CIE L*a*b* (D65) of an sRGB colour.
+std::array<double, 3> lab(QRgb pixel)
+{
+    const auto linear = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(qRed(pixel)), g = linear(qGreen(pixel)), b = linear(qBlue(pixel));
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    const auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16) / 116; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+// The mean CIE76 difference of two pictures seen at a quarter of their size.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QSize quarter = a.size() / 4;
+    const QImage p = a.scaled(quarter, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage q = b.scaled(quarter, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < p.height(); ++y)
+        for (int x = 0; x < p.width(); ++x) {
+            const auto l = lab(p.pixel(x, y)), m = lab(q.pixel(x, y));
+            sum += std::hypot(l[0] - m[0], l[1] - m[1], l[2] - m[2]);
+        }
+    return sum / (double(p.width()) * p.height());
+}
+
+QImage shown(const QString &path)
+{
+    const LoadResult loaded = loadPictureFile(path);
+    if (!loaded.ok())
+        return {};
+    QImage image(loaded.picture->naturalSize(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    drawPrepared(*loaded.picture, painter, image.rect());
+    return image;
+}
+
+} // namespace
+
+class TestColour : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void profilesConvertToSrgb_data();
+    void profilesConvertToSrgb();
+    void brokenProfilesAreIgnored();
+};
+
+void TestColour::profilesConvertToSrgb_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir made(corpusPath(QStringLiteral("cms/made-lcms2")));
+    const QStringList expected = made.entryList({QStringLiteral("*.expected-srgb.png")}, QDir::Files, QDir::Name);
+    if (expected.isEmpty())
+        QSKIP("the colour set is not there");
+    for (const QString &name : expected)
+        QTest::newRow(qPrintable(name.chopped(int(sizeof(".expected-srgb.png")) - 1)))
+            << made.filePath(name.chopped(int(sizeof(".expected-srgb.png")) - 1));
+}
+
+void TestColour::profilesConvertToSrgb()
+{
+    QFETCH(QString, path);
+    const QImage picture = shown(path);
+    QVERIFY(!picture.isNull());
+    const QImage expected(path + QStringLiteral(".expected-srgb.png"));
+    QCOMPARE(picture.size(), expected.size());
+    const double difference = meanDifference(picture, expected);
+    qInfo("%s: mean difference %.2f", qPrintable(QFileInfo(path).fileName()), difference);
+    QVERIFY2(difference < 1.2, qPrintable(QString::number(difference)));
+}
+
+// A profile that is no profile, a truncated one and one of another colour
+// model leave the pixels as they are.
+void TestColour::brokenProfilesAreIgnored()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(qRgb(200, 100, 50));
+    const QByteArray adobe = adobeRgbProfile();
+    QVERIFY(!adobe.isEmpty());
+    for (const QByteArray &profile : {QByteArray("not a profile at all, not even close"), adobe.left(200),
+                                      QByteArray(200, '\0')}) {
+        QImage copy = image;
+        convertToScreen(copy, profile);
+        QCOMPARE(copy, image);
+    }
+    // A working one does change them.
+    QImage converted = image;
+    convertToScreen(converted, adobe);
+    QVERIFY(converted != image);
+}
+
+QTEST_GUILESS_MAIN(TestColour)
+#include "test_colour.moc"
