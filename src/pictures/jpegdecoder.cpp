@@ -245,24 +245,35 @@ int nextByte(j_decompress_ptr cinfo)
     return *source->next_input_byte++;
 }
 
-// APP1 markers, read for the EXIF orientation only: the first one in the
-// header that gives an orientation counts (one between scans comes too late
-// for the size already worked out), and no marker is kept, however many
-// there are.
-boolean readApp1(j_decompress_ptr cinfo)
+// A marker's payload into s.marker when wanted, else skipped; its length,
+// or 0 when it was skipped or empty.
+int readMarker(j_decompress_ptr cinfo, bool wanted)
 {
     JpegSession &s = sessionOf(cinfo);
     int length = nextByte(cinfo) << 8;
     length += nextByte(cinfo);
     length -= 2;
     if (length <= 0)
-        return TRUE;
-    if (s.orientation != 1 || s.headerRead) {
+        return 0;
+    if (!wanted) {
         (*cinfo->src->skip_input_data)(cinfo, length);
-        return TRUE;
+        return 0;
     }
     for (int i = 0; i < length; ++i)
         s.marker[i] = JOCTET(nextByte(cinfo));
+    return length;
+}
+
+// APP1 markers, read for the EXIF orientation and colour space only: the
+// first one in the header that gives an orientation counts (one between
+// scans comes too late for the size already worked out), and no marker is
+// kept, however many there are.
+boolean readApp1(j_decompress_ptr cinfo)
+{
+    JpegSession &s = sessionOf(cinfo);
+    const int length = readMarker(cinfo, s.orientation == 1 && !s.headerRead);
+    if (length == 0)
+        return TRUE;
     const QByteArrayView exif(reinterpret_cast<const char *>(s.marker), length);
     s.orientation = exifOrientation(exif);
     s.adobeRgb = s.adobeRgb || exifSaysAdobeRgb(exif);
@@ -274,17 +285,7 @@ boolean readApp1(j_decompress_ptr cinfo)
 boolean readApp2(j_decompress_ptr cinfo)
 {
     JpegSession &s = sessionOf(cinfo);
-    int length = nextByte(cinfo) << 8;
-    length += nextByte(cinfo);
-    length -= 2;
-    if (length <= 0)
-        return TRUE;
-    if (s.headerRead || s.profileBroken || !s.profile) {
-        (*cinfo->src->skip_input_data)(cinfo, length);
-        return TRUE;
-    }
-    for (int i = 0; i < length; ++i)
-        s.marker[i] = JOCTET(nextByte(cinfo));
+    const int length = readMarker(cinfo, !s.headerRead && !s.profileBroken && s.profile);
     static constexpr char Signature[] = "ICC_PROFILE";
     if (length < 14 || std::memcmp(s.marker, Signature, sizeof Signature) != 0)
         return TRUE;

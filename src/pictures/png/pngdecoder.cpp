@@ -1,6 +1,7 @@
 #include "pngdecoder.h"
 
 #include "bytesource.h"
+#include "colour/colourprofile.h"
 #include "exif.h"
 #include "heldsize.h"
 #include "picturelimits.h"
@@ -33,6 +34,7 @@ struct PngSession
     ByteSource *input;
     int orientation; // of an eXIf chunk, 1 without one
     png_uint_32 frames; // of an acTL chunk, 0 without one
+    QByteArray *profile; // the colours, as iCCP, sRGB, gAMA and cHRM describe them
     char message[200];
 };
 
@@ -96,6 +98,32 @@ int readChunk(png_structp png, png_unknown_chunkp chunk)
     return 1;
 }
 
+// What the file says of its colours, in the order they count: an ICC
+// profile, sRGB, or a gamma with or without chromaticities (a gamma near
+// sRGB's alone is sRGB, as writers mean it).
+void readColours(PngSession &s)
+{
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep icc = nullptr;
+    png_uint_32 iccBytes = 0;
+    if (png_get_iCCP(s.png, s.info, &name, &compression, &icc, &iccBytes) && icc && iccBytes <= MaxProfileBytes) {
+        *s.profile = QByteArray(reinterpret_cast<const char *>(icc), qsizetype(iccBytes));
+        return;
+    }
+    if (png_get_valid(s.png, s.info, PNG_INFO_sRGB))
+        return;
+    double fileGamma = 0;
+    const bool hasGamma = png_get_gAMA(s.png, s.info, &fileGamma) && fileGamma > 0;
+    Chromaticities space;
+    const bool hasChromaticities = png_get_cHRM(s.png, s.info, &space.whiteX, &space.whiteY, &space.redX,
+                                                &space.redY, &space.greenX, &space.greenY, &space.blueX,
+                                                &space.blueY);
+    if (!hasChromaticities && (!hasGamma || std::abs(fileGamma - 1 / 2.2) < 0.01))
+        return;
+    *s.profile = rgbProfile(space, hasGamma ? 1 / fileGamma : 2.2);
+}
+
 const char *readPng(PngSession &s, PngHeader &header, const CancelFlag &cancel, QSize cover,
                     std::unique_ptr<PictureRows> &rows, QImage &whole, std::vector<QRgb> &scratch, Passes &passes)
 {
@@ -109,6 +137,7 @@ const char *readPng(PngSession &s, PngHeader &header, const CancelFlag &cancel, 
     png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, ownChunks, 2);
     png_set_read_user_chunk_fn(s.png, &s, readChunk);
     png_read_info(s.png, s.info);
+    readColours(s);
 
     int bitDepth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(s.png, s.info, &header.width, &header.height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
@@ -187,6 +216,8 @@ ScaledDecodeResult decodePng(ByteSource &input, QSize cover, const CancelFlag &c
     s.input = &input;
     s.orientation = 1;
     s.frames = 0;
+    QByteArray profile;
+    s.profile = &profile;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
     if (!s.png)
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory to read the picture"));
@@ -226,6 +257,7 @@ ScaledDecodeResult decodePng(ByteSource &input, QSize cover, const CancelFlag &c
     // Even a single frame is played: it may be other than the picture
     // shown where animations are not.
     result.animated = s.frames > 0;
+    result.colourProfile = std::move(profile);
     return result;
 }
 
