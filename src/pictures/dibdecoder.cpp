@@ -1,6 +1,7 @@
 #include "dibdecoder.h"
 
 #include "bytesource.h"
+#include "colour/colourprofile.h"
 #include "dibformat.h"
 #include "dibrle.h"
 #include "heldsize.h"
@@ -225,6 +226,41 @@ DecodeResult decodeBmpFile(QByteArrayView file)
     return {std::move(decoded.image), std::move(decoded.error)};
 }
 
+namespace {
+
+// The colours a V4 or V5 header describes: calibrated endpoints and gammas,
+// or (V5) a profile embedded at an offset from the header's start, read
+// from info when it lies there, or from the file past the pixels. A linked
+// profile names a file elsewhere, which is never opened.
+QByteArray bmpColourProfile(QByteArrayView info, ByteSource &file)
+{
+    const auto u32 = [&info](qsizetype at) { return qFromLittleEndian<quint32>(info.data() + at); };
+    if (info.size() < 108 || u32(0) < 108)
+        return {};
+    const quint32 type = u32(56);
+    if (type == 0) { // calibrated RGB
+        double xyz[9];
+        for (int i = 0; i < 9; ++i)
+            xyz[i] = double(u32(60 + 4 * i)) / double(1 << 30);
+        const double gamma[3] = {u32(96) / 65536.0, u32(100) / 65536.0, u32(104) / 65536.0};
+        return rgbProfileFromXyz(xyz, xyz + 3, xyz + 6, gamma);
+    }
+    if (type != 0x4D424544 || info.size() < 124 || u32(0) < 124) // "MBED"
+        return {};
+    const qint64 at = FileHeaderSize + qint64(u32(112));
+    const qint64 size = u32(116);
+    if (size <= 0 || size > MaxProfileBytes)
+        return {};
+    if (at + size <= FileHeaderSize + info.size())
+        return info.sliced(at - FileHeaderSize, size).toByteArray();
+    if (at < file.position() || !file.skip(at - file.position()))
+        return {};
+    QByteArray profile(size, Qt::Uninitialized);
+    return file.read(profile.data(), size) == size ? profile : QByteArray();
+}
+
+} // namespace
+
 ScaledDecodeResult decodeBmp(ByteSource &file, QSize cover, const CancelFlag &cancel)
 {
     // BITMAPFILEHEADER: "BM", bfSize, two reserved words, bfOffBits. bfSize
@@ -253,5 +289,7 @@ ScaledDecodeResult decodeBmp(ByteSource &file, QSize cover, const CancelFlag &ca
     DecodeResult decoded = decodeRows(format, file, sizeToHold(natural, cover), cancel);
     if (!decoded.ok())
         return ScaledDecodeResult::failure(decoded.error);
-    return {std::move(decoded.image), natural, {}};
+    ScaledDecodeResult result{std::move(decoded.image), natural, {}};
+    result.colourProfile = bmpColourProfile(info, file);
+    return result;
 }

@@ -4,8 +4,17 @@
 
 #include "corpus.h"
 
+#include "bytesource.h"
 #include "colour/colourprofile.h"
+#include "dibdecoder.h"
+#include "heif/avifdecoder.h"
+#include "heif/heifdecoder.h"
+#include "jpegdecoder.h"
+#include "jxl/jxldecoder.h"
 #include "pictureloader.h"
+#include "png/pngdecoder.h"
+#include "tiff/tiffdecoder.h"
+#include "webp/webpdecoder.h"
 
 #include <QDir>
 #include <QPainter>
@@ -67,6 +76,8 @@ private slots:
     void profilesConvertToSrgb_data();
     void profilesConvertToSrgb();
     void brokenProfilesAreIgnored();
+    void everyKindTellsItsProfile_data();
+    void everyKindTellsItsProfile();
 };
 
 void TestColour::profilesConvertToSrgb_data()
@@ -111,6 +122,63 @@ void TestColour::brokenProfilesAreIgnored()
     QImage converted = image;
     convertToScreen(converted, adobe);
     QVERIFY(converted != image);
+}
+
+using Decoder = ScaledDecodeResult (*)(const QString &path, QSize cover, const CancelFlag &cancel);
+Q_DECLARE_METATYPE(Decoder)
+
+ScaledDecodeResult decodeJpegPicture(const QString &path, QSize cover, const CancelFlag &cancel)
+{
+    JpegDecoded decoded = decodeJpegFile(path, cover, cancel);
+    ScaledDecodeResult result{decoded.image, decoded.naturalSize, decoded.error};
+    result.colourProfile = decoded.colourProfile;
+    return result;
+}
+
+ScaledDecodeResult decodeBmpPicture(const QString &path, QSize cover, const CancelFlag &cancel)
+{
+    FileByteSource file(path);
+    return decodeBmp(file, cover, cancel);
+}
+
+// Each decoder tells the profile its file carries (embedded, made from
+// calibrated endpoints, or from a coded colour space), whatever the size
+// it decodes at; a bitmap's linked profile is not followed, and a file
+// without one tells none.
+void TestColour::everyKindTellsItsProfile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Decoder>("decode");
+    QTest::addColumn<bool>("described");
+    const auto row = [](const char *path, Decoder decode, bool described) {
+        if (QFile::exists(corpusPath(QString::fromLatin1(path))))
+            QTest::newRow(path) << corpusPath(QString::fromLatin1(path)) << decode << described;
+    };
+    row("cms/made-lcms2/autumn-prophoto.jpg", decodeJpegPicture, true);
+    row("cms/made-lcms2/autumn-adobergb-exifR03-noicc.jpg", decodeJpegPicture, true);
+    row("cms/made-lcms2/autumn-srgb-source.png", decodePngFile, false);
+    row("cms/made-lcms2/autumn-prophoto.png", decodePngFile, true);
+    row("webp/pillow/flower2.webp", decodeWebPFile, true);
+    row("tiff/pillow/hopper.iccprofile.tif", decodeTiffFile, true);
+    row("heic/exif-samples/IMG_5195.HEIC", decodeHeifFile, true);
+    row("avif/pillow/xmp_tags_orientation.avif", decodeAvifFile, true);
+    row("avif/libavif/colors_wcg_hdr_rec2020.avif", decodeAvifFile, false); // PQ: high dynamic range
+    row("jxl/jxl-conformance/patches.jxl", decodeJxlFile, true);
+    row("bmp/questionable/rgb24prof.bmp", decodeBmpPicture, true);
+    row("bmp/questionable/rgb24lprof.bmp", decodeBmpPicture, false);
+    row("bmp/good/rgb24.bmp", decodeBmpPicture, false);
+}
+
+void TestColour::everyKindTellsItsProfile()
+{
+    QFETCH(QString, path);
+    QFETCH(Decoder, decode);
+    QFETCH(bool, described);
+    for (const QSize cover : {QSize(), QSize(64, 64)}) {
+        const ScaledDecodeResult decoded = decode(path, cover, CancelFlag::never());
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error));
+        QCOMPARE(!decoded.colourProfile.isEmpty(), described);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestColour)

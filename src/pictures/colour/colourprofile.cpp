@@ -4,6 +4,11 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <utility>
+
 #include <memory>
 #include <mutex>
 
@@ -101,6 +106,29 @@ QByteArray saved(cmsHPROFILE profile)
     return bytes;
 }
 
+// An RGB profile of the space, each channel decoded by its curve (which
+// it takes over).
+QByteArray rgbProfileWithCurves(const Chromaticities &space, std::array<cmsToneCurve *, 3> curves)
+{
+    QByteArray bytes;
+    if (curves[0] && curves[1] && curves[2]) {
+        cache(); // errors quiet
+        const cmsCIExyY white{space.whiteX, space.whiteY, 1.0};
+        const cmsCIExyYTRIPLE primaries{{space.redX, space.redY, 1.0}, {space.greenX, space.greenY, 1.0},
+                                        {space.blueX, space.blueY, 1.0}};
+        bytes = saved(cmsCreateRGBProfile(&white, &primaries, curves.data()));
+    }
+    for (cmsToneCurve *curve : curves)
+        if (curve)
+            cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+bool sensibleGamma(double gamma)
+{
+    return gamma > 0.1 && gamma < 10;
+}
+
 } // namespace
 
 void convertToScreen(QImage &image, const QByteArray &pictureProfile)
@@ -136,21 +164,65 @@ QByteArray screenProfile()
     return kept.screen;
 }
 
+
 QByteArray rgbProfile(const Chromaticities &space, double gamma)
 {
-    if (!(gamma > 0.1 && gamma < 10))
+    if (!sensibleGamma(gamma))
         return {};
-    cache(); // errors quiet
-    const cmsCIExyY white{space.whiteX, space.whiteY, 1.0};
-    const cmsCIExyYTRIPLE primaries{{space.redX, space.redY, 1.0}, {space.greenX, space.greenY, 1.0},
-                                    {space.blueX, space.blueY, 1.0}};
-    cmsToneCurve *curve = cmsBuildGamma(nullptr, gamma);
-    if (!curve)
+    return rgbProfileWithCurves(space, {cmsBuildGamma(nullptr, gamma), cmsBuildGamma(nullptr, gamma),
+                                        cmsBuildGamma(nullptr, gamma)});
+}
+
+QByteArray codedSpaceProfile(int primaries, int transfer)
+{
+    // The primaries H.273 names, by their code; 2 (unspecified) is taken
+    // as sRGB's.
+    static constexpr std::pair<int, Chromaticities> Spaces[] = {
+        {1, {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06}},      // BT.709, sRGB
+        {2, {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06}},      // unspecified
+        {5, {0.3127, 0.3290, 0.64, 0.33, 0.29, 0.60, 0.15, 0.06}},      // BT.601 625 lines
+        {6, {0.3127, 0.3290, 0.630, 0.340, 0.310, 0.595, 0.155, 0.070}}, // BT.601 525 lines
+        {7, {0.3127, 0.3290, 0.630, 0.340, 0.310, 0.595, 0.155, 0.070}}, // SMPTE 240M
+        {9, {0.3127, 0.3290, 0.708, 0.292, 0.170, 0.797, 0.131, 0.046}}, // BT.2020
+        {11, {0.314, 0.351, 0.680, 0.320, 0.265, 0.690, 0.150, 0.060}},  // DCI-P3
+        {12, {0.3127, 0.3290, 0.680, 0.320, 0.265, 0.690, 0.150, 0.060}}, // Display P3
+    };
+    const auto known = std::find_if(std::begin(Spaces), std::end(Spaces),
+                                    [primaries](const auto &entry) { return entry.first == primaries; });
+    if (known == std::end(Spaces))
         return {};
-    cmsToneCurve *curves[3] = {curve, curve, curve};
-    const QByteArray bytes = saved(cmsCreateRGBProfile(&white, &primaries, curves));
-    cmsFreeToneCurve(curve);
-    return bytes;
+    const Chromaticities space = known->second;
+    // How a channel's coded value gives its light: as parametric curves of
+    // LittleCMS's type 4 (a power above a break, a line below).
+    double parameters[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045}; // sRGB
+    switch (transfer) {
+    case 2:  // unspecified
+    case 13: // sRGB
+        if (primaries == 1 || primaries == 2)
+            return {};
+        break;
+    case 1:
+    case 6:
+    case 14:
+    case 15: // BT.709 and its kin
+        parameters[0] = 1 / 0.45;
+        parameters[1] = 1 / 1.099;
+        parameters[2] = 0.099 / 1.099;
+        parameters[3] = 1 / 4.5;
+        parameters[4] = 0.081;
+        break;
+    case 4:
+    case 5: {
+        const double gamma = transfer == 4 ? 2.2 : 2.8;
+        return rgbProfile(space, gamma);
+    }
+    case 8:
+        return rgbProfile(space, 1.0);
+    default:
+        return {};
+    }
+    const auto curve = [&parameters] { return cmsBuildParametricToneCurve(nullptr, 4, parameters); };
+    return rgbProfileWithCurves(space, {curve(), curve(), curve()});
 }
 
 QByteArray rgbProfileFromXyz(const double red[3], const double green[3], const double blue[3], const double gamma[3])
@@ -168,9 +240,10 @@ QByteArray rgbProfileFromXyz(const double red[3], const double green[3], const d
     if (!xy(red, space.redX, space.redY) || !xy(green, space.greenX, space.greenY)
         || !xy(blue, space.blueX, space.blueY) || !xy(white, space.whiteX, space.whiteY))
         return {};
-    // One gamma for the three: the green's, which carries most of the
-    // brightness.
-    return rgbProfile(space, gamma[1]);
+    if (!sensibleGamma(gamma[0]) || !sensibleGamma(gamma[1]) || !sensibleGamma(gamma[2]))
+        return {};
+    return rgbProfileWithCurves(space, {cmsBuildGamma(nullptr, gamma[0]), cmsBuildGamma(nullptr, gamma[1]),
+                                        cmsBuildGamma(nullptr, gamma[2])});
 }
 
 QByteArray adobeRgbProfile()

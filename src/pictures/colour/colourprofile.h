@@ -39,6 +39,11 @@ struct Chromaticities
     double blueX = 0.15, blueY = 0.06;
 };
 QByteArray rgbProfile(const Chromaticities &space, double gamma);
+// A colour space as video and HEIF/AVIF name it (ITU-T H.273): colour
+// primaries and transfer characteristics. Empty for sRGB, and for what is
+// not an RGB space shown on an ordinary screen (PQ, HLG: high dynamic
+// range).
+QByteArray codedSpaceProfile(int primaries, int transfer);
 // The same from the primaries (CIE XYZ) and per-channel gammas, as a
 // bitmap's calibrated colour space gives them.
 QByteArray rgbProfileFromXyz(const double red[3], const double green[3], const double blue[3], const double gamma[3]);

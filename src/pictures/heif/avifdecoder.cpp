@@ -1,6 +1,7 @@
 #include "avifdecoder.h"
 
 #include "heiftransform.h"
+#include "colour/colourprofile.h"
 #include "heifdecoder.h"
 #include "heldsize.h"
 #include "picturerows.h"
@@ -88,7 +89,12 @@ ScaledDecodeResult decodeAvif(QByteArrayView file, QSize cover, const CancelFlag
     if (picture.isNull())
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
     picture = applyHeifTransforms(picture, quarters, mirror);
-    return {std::move(picture), swaps ? stored.transposed() : stored, {}};
+    ScaledDecodeResult decoded{std::move(picture), swaps ? stored.transposed() : stored, {}};
+    if (image->icc.size > 0 && image->icc.size <= size_t(MaxProfileBytes))
+        decoded.colourProfile = QByteArray(reinterpret_cast<const char *>(image->icc.data), qsizetype(image->icc.size));
+    else
+        decoded.colourProfile = codedSpaceProfile(image->colorPrimaries, image->transferCharacteristics);
+    return decoded;
 }
 
 ScaledDecodeResult decodeAvifFile(const QString &path, QSize cover, const CancelFlag &cancel)

@@ -197,9 +197,13 @@ void applyProperty(const Box &property, HeifItem &item)
         const qsizetype end = rest.indexOf('\0');
         item.auxType = end < 0 ? rest : rest.first(end);
     } else if (property.type == fourCc("colr")) {
-        if (fields.u32() == fourCc("nclx")) {
-            fields.skip(4); // primaries, transfer
+        const quint32 kind = fields.u32();
+        if (kind == fourCc("prof") || kind == fourCc("rICC")) {
+            item.icc = fields.rest();
+        } else if (kind == fourCc("nclx")) {
             HeifNclx nclx;
+            nclx.primaries = int(fields.u16());
+            nclx.transfer = int(fields.u16());
             nclx.matrix = int(fields.u16());
             nclx.fullRange = fields.u8() & 0x80;
             if (!fields.failed())

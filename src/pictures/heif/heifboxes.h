@@ -16,7 +16,9 @@ constexpr int MaxHeifItems = 100'000;
 
 struct HeifNclx
 {
-    int matrix = 2; // unspecified
+    int primaries = 2; // unspecified
+    int transfer = 2;
+    int matrix = 2;
     bool fullRange = true;
 };
 
@@ -34,6 +36,7 @@ struct HeifItem
     bool rotateFirst = true;       // irot comes before imir
     bool cropped = false;          // clap: a clean aperture to cut out
     std::optional<HeifNclx> nclx;
+    QByteArrayView icc;            // colr prof or rICC: an ICC profile
 };
 
 struct HeifMeta

@@ -1,5 +1,6 @@
 #include "heifdecoder.h"
 
+#include "colour/colourprofile.h"
 #include "heiftiles.h"
 
 #include "picturelimits.h"
@@ -33,6 +34,27 @@ ScaledDecodeResult failure(const heif_error &error, const char *otherwise)
 {
     return ScaledDecodeResult::failure(
         QString::fromUtf8(error.message && *error.message ? error.message : otherwise));
+}
+
+// An ICC profile the file gives, or one made from its coded colour space.
+QByteArray heifProfile(const heif_image_handle *handle)
+{
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+        const size_t bytes = heif_image_handle_get_raw_color_profile_size(handle);
+        if (bytes == 0 || bytes > size_t(MaxProfileBytes))
+            return {};
+        QByteArray profile(qsizetype(bytes), Qt::Uninitialized);
+        if (heif_image_handle_get_raw_color_profile(handle, profile.data()).code != heif_error_Ok)
+            return {};
+        return profile;
+    }
+    heif_color_profile_nclx *nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+        return {};
+    const QByteArray profile = codedSpaceProfile(nclx->color_primaries, nclx->transfer_characteristics);
+    heif_nclx_color_profile_free(nclx);
+    return profile;
 }
 
 } // namespace
@@ -88,7 +110,9 @@ ScaledDecodeResult decodeHeif(QByteArrayView file, QSize cover, const CancelFlag
     QImage image = shrinkRgbaBytes(pixels, stride, size, cover, alpha);
     if (image.isNull())
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
-    return {std::move(image), size, {}};
+    ScaledDecodeResult result{std::move(image), size, {}};
+    result.colourProfile = heifProfile(handle.get());
+    return result;
 }
 
 ScaledDecodeResult decodeHeifFile(const QString &path, QSize cover, const CancelFlag &cancel)

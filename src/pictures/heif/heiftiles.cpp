@@ -1,5 +1,6 @@
 #include "heiftiles.h"
 
+#include "colour/colourprofile.h"
 #include "heifboxes.h"
 #include "heiftransform.h"
 #include "heldsize.h"
@@ -431,5 +432,10 @@ std::optional<ScaledDecodeResult> decodeHeicTiles(QByteArrayView file, QSize cov
     if (image.isNull())
         return failed("not enough memory for the picture");
     image = applyHeifTransforms(image, primary.quarters, primary.mirror, primary.rotateFirst);
-    return ScaledDecodeResult{std::move(image), swaps ? size.transposed() : size, {}};
+    ScaledDecodeResult result{std::move(image), swaps ? size.transposed() : size, {}};
+    if (!primary.icc.isEmpty() && primary.icc.size() <= MaxProfileBytes)
+        result.colourProfile = primary.icc.toByteArray();
+    else if (primary.nclx)
+        result.colourProfile = codedSpaceProfile(primary.nclx->primaries, primary.nclx->transfer);
+    return result;
 }

@@ -1,5 +1,6 @@
 #include "jxldecoder.h"
 
+#include "colour/colourprofile.h"
 #include "lazybuffer.h"
 #include "picturerows.h"
 #include "wholefile.h"
@@ -26,7 +27,8 @@ ScaledDecodeResult decodeJxl(QByteArrayView file, QSize cover, const CancelFlag 
     const std::unique_ptr<JxlDecoder, DecoderDestroy> decoder(JxlDecoderCreate(nullptr));
     if (!decoder)
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory to read the picture"));
-    if (JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS
+    if (JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE)
+            != JXL_DEC_SUCCESS
         || JxlDecoderSetInput(decoder.get(), reinterpret_cast<const uint8_t *>(file.data()), size_t(file.size()))
                != JXL_DEC_SUCCESS)
         return ScaledDecodeResult::failure(QStringLiteral("not a JPEG XL picture"));
@@ -36,6 +38,7 @@ ScaledDecodeResult decodeJxl(QByteArrayView file, QSize cover, const CancelFlag 
     JxlBasicInfo info{};
     QSize size;
     std::unique_ptr<uint8_t[]> pixels;
+    QByteArray profile;
     for (;;) {
         if (cancel.cancelled())
             return ScaledDecodeResult::failure(QStringLiteral("cancelled"));
@@ -49,6 +52,20 @@ ScaledDecodeResult decodeJxl(QByteArrayView file, QSize cover, const CancelFlag 
             size = swaps ? QSize(int(info.ysize), int(info.xsize)) : QSize(int(info.xsize), int(info.ysize));
             if (size.isEmpty() || qint64(info.xsize) * info.ysize > MaxJxlPixels)
                 return ScaledDecodeResult::failure(QStringLiteral("the picture is larger than any JPEG XL we decode"));
+            break;
+        }
+        case JXL_DEC_COLOR_ENCODING: {
+            // The profile of the pixels libjxl hands over.
+            size_t bytes = 0;
+            if (JxlDecoderGetICCProfileSize(decoder.get(), &format, JXL_COLOR_PROFILE_TARGET_DATA, &bytes)
+                    == JXL_DEC_SUCCESS
+                && bytes > 0 && bytes <= size_t(MaxProfileBytes)) {
+                profile = QByteArray(qsizetype(bytes), Qt::Uninitialized);
+                if (JxlDecoderGetColorAsICCProfile(decoder.get(), &format, JXL_COLOR_PROFILE_TARGET_DATA,
+                                                   reinterpret_cast<uint8_t *>(profile.data()), bytes)
+                    != JXL_DEC_SUCCESS)
+                    profile.clear();
+            }
             break;
         }
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
@@ -69,7 +86,9 @@ ScaledDecodeResult decodeJxl(QByteArrayView file, QSize cover, const CancelFlag 
             QImage image = shrinkRgbaBytes(pixels.get(), qsizetype(size.width()) * 4, size, cover, alpha);
             if (image.isNull())
                 return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
-            return {std::move(image), size, {}};
+            ScaledDecodeResult result{std::move(image), size, {}};
+            result.colourProfile = std::move(profile);
+            return result;
         }
         case JXL_DEC_SUCCESS:
         case JXL_DEC_NEED_MORE_INPUT:

@@ -1,5 +1,6 @@
 #include "tiffdecoder.h"
 
+#include "colour/colourprofile.h"
 #include "exif.h"
 #include "filedescriptor.h"
 #include "filename.h"
@@ -178,11 +179,21 @@ ScaledDecodeResult decode(TiffInput &input, QSize cover, const CancelFlag &cance
     PictureRows rows(stored, stored.width(), target, {.alpha = image.alpha != 0, .bottomUp = false});
     if (!rows.ok())
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
+    // The page's ICC profile; a CMYK page is already RGB here, and its
+    // profile, of another colour model, is left out by the conversion.
+    QByteArray profile;
+    uint32_t profileBytes = 0;
+    void *profileData = nullptr;
+    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &profileBytes, &profileData) && profileData
+        && profileBytes <= uint32_t(MaxProfileBytes))
+        profile = QByteArray(static_cast<const char *>(profileData), qsizetype(profileBytes));
     const auto finish = [&]() -> ScaledDecodeResult {
         QImage picture = rows.take();
         if (picture.isNull())
             return ScaledDecodeResult::failure(QStringLiteral("not enough memory for the picture"));
-        return {applyOrientation(picture, orientation), orientedSize(stored, orientation), {}};
+        ScaledDecodeResult result{applyOrientation(picture, orientation), orientedSize(stored, orientation), {}};
+        result.colourProfile = profile;
+        return result;
     };
 
     // A strip taller than a band (often one strip for the whole page) is

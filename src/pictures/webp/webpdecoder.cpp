@@ -117,6 +117,7 @@ ScaledDecodeResult decodeWebP(ByteSource &input, QSize cover, const CancelFlag &
         return ScaledDecodeResult::failure(QStringLiteral("damaged data"));
     ScaledDecodeResult result{applyOrientation(image, orientation), orientedSize(stored, orientation), {}};
     result.animated = features.has_animation && demux && WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT) > 1;
+    result.colourProfile = webpProfile(demux.get());
     return result;
 }
 
