@@ -90,6 +90,7 @@ void ProgramWindows::syncWindows()
         fullWindow.hide();
     }
     mainWindow.setVisible(m_presentation.mainVisible());
+    m_screenProfile.follow(m_presentation.fullVisible() ? static_cast<QWidget *>(&fullWindow) : &mainWindow);
     activateShownWindow();
 }
 

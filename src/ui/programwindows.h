@@ -8,6 +8,7 @@
 #include "popupmenu.h"
 #include "qttranslation.h"
 #include "scaninputguard.h"
+#include "screenprofile.h"
 #include "screensaverinhibitor.h"
 #include "waitcursor.h"
 
@@ -65,5 +66,6 @@ private:
     std::optional<WaitCursor> m_busy;
     ScanInputGuard m_scanInput;
     ScreenSaverInhibitor m_screenSaver;
+    ScreenProfileFollower m_screenProfile;
     QtTranslation m_qtTexts;
 };

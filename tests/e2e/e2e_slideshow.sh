@@ -600,6 +600,32 @@ status_has_text() {
 # empty (and no runtime folder named), the folder dialog opened and
 # cancelled, a folder chosen in it, About and Guide opened and closed, every
 # one of them is still empty at the end.
+# The screen's colour profile, as a colour manager publishes it on the root
+# window, is what pictures are converted to: pure sRGB red on a screen
+# described as Adobe RGB (1998) is drawn as that screen's red of the same
+# colour, about 219, not 255 (tests/fixtures/colour/adobe-rgb-1998.icc is
+# the program's own Adobe RGB profile, saved by LittleCMS).
+red_drawn() {
+    shoot
+    read -r RED GREEN BLUE <<<"$(mean_rgb "$SHOT" 8 8 $(( $(panel_centre | cut -d' ' -f1) - 4 )) \
+        $(( $(panel_centre | cut -d' ' -f2) - 4 )))"
+    (( RED > 150 && GREEN < 60 && BLUE < 60 ))
+}
+screenprofile() {
+    x_server
+    local folder=$WORK/red
+    mkdir -p "$folder"
+    "$CONVERT" -size 320x240 'xc:rgb(255,0,0)' "BMP3:$folder/red.bmp" || fail "could not make the picture"
+
+    step published
+    "$ARTIFACTS/tests/e2e/set_root_profile" "$(dirname "$SAMPLES")/tests/fixtures/colour/adobe-rgb-1998.icc" \
+        || fail "could not publish the screen's profile"
+    start_program C.UTF-8 "/d:$folder" /i:60
+    wait_main_window
+    poll 10 red_drawn || fail "the red picture is not shown"
+    (( RED >= 205 && RED <= 232 )) || fail "sRGB red drawn as $RED $GREEN $BLUE, not converted to the screen's profile"
+}
+
 writesnothing() {
     make_folder
     x_server
@@ -727,6 +753,7 @@ case "$CASE" in
     heldkey) heldkey ;;
     longscan) longscan ;;
     writesnothing) writesnothing ;;
+    screenprofile) screenprofile ;;
     *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "PASS: $CASE"
