@@ -24,7 +24,7 @@ seconds=60
 # second (the decoders' budgets), which the sanitizers slow only where our
 # own code runs; libjpeg and Qt's rasteriser are not instrumented.
 time_limit=1
-declare -A rss_limit_mb=([jpeg]=1536 [dib]=512 [emf]=1024 [wmf]=1024 [png]=1024 [gif]=1024 [webp]=1024 [tiff]=1024 [heif]=2048 [avif]=2048 [jxl]=2048)
+declare -A rss_limit_mb=([jpeg]=1536 [dib]=512 [emf]=1024 [wmf]=1024 [png]=1024 [gif]=1024 [webp]=1024 [tiff]=1024 [heif]=2048 [avif]=2048 [jxl]=2048 [icc]=512)
 if [[ ${1-} =~ ^[0-9]+$ ]]; then
     seconds=$1
     shift

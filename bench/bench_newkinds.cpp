@@ -10,7 +10,11 @@
 #include "picture.h"
 #include "pictureloader.h"
 #include "placement.h"
+#include "scaledcache.h"
+#include "colour/colourprofile.h"
 #include "heicwriter.h"
+#include "heldsize.h"
+#include "jpegdecoder.h"
 #include "testphotos.h"
 #include "timing.h"
 
@@ -55,6 +59,34 @@ bool writeHeic(const QImage &image, const QString &path)
     const QByteArray bytes = encodeHeic(image, 80);
     QFile file(path);
     return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A 24 MP camera JPEG whose colours are Display P3 (its profile embedded)
+// from file to screen, against the same without a profile; and the
+// conversion alone, on the picture as shrunk for the screen.
+void measureColourShare(const QTemporaryDir &folder, int runs)
+{
+    const QSize size(6000, 4000);
+    const std::vector<unsigned char> rgb = makePhotoPixels(size, 24);
+    const QString tagged = folder.filePath(QStringLiteral("24mp-p3.jpg")), plain = folder.filePath(QStringLiteral("24mp.jpg"));
+    const QByteArray p3 = codedSpaceProfile(12, 13);
+    if (!writePhotoJpeg(tagged, rgb, size, false, 90, p3).isEmpty() || !writePhotoJpeg(plain, rgb, size, false).isEmpty()) {
+        std::printf("  the colour pictures could not be made here\n");
+        return;
+    }
+    Timing withProfile, without, conversion;
+    for (int run = 0; run < runs; ++run) {
+        withProfile.measure([&] { loadPictureFile(tagged, Screen).picture->prepare(Screen, CancelFlag::never()); });
+        without.measure([&] { loadPictureFile(plain, Screen).picture->prepare(Screen, CancelFlag::never()); });
+        const JpegDecoded decoded = decodeJpegFile(tagged, Screen);
+        QImage shrunk = smoothlyScaled(decoded.image, sizeToHold(decoded.naturalSize, Screen));
+        conversion.measure([&] { convertToScreen(shrunk, p3); });
+    }
+    std::printf("\ncolour profiles, 24 MP JPEG fitted into 1920 x 1080, best of %d (wall ms / processor ms):\n", runs);
+    std::printf("  Display P3 profile %7.1f / %7.1f   none %7.1f / %7.1f   the conversion alone %5.2f / %5.2f "
+                "(%.1f %% of start to picture, wall)\n",
+                withProfile.bestWall(), withProfile.bestCpu(), without.bestWall(), without.bestCpu(),
+                conversion.bestWall(), conversion.bestCpu(), 100.0 * conversion.bestWall() / withProfile.bestWall());
 }
 
 } // namespace
@@ -121,5 +153,6 @@ int main(int argc, char *argv[])
         std::printf("  %-11s start to picture %7.1f / %7.1f   next picture, loaded ahead %5.2f / %5.2f\n", kind.name,
                     load.bestWall(), load.bestCpu(), tick.bestWall(), tick.bestCpu());
     }
+    measureColourShare(folder, runs);
     return 0;
 }

@@ -133,7 +133,7 @@ struct WriteSessionOwner
 }
 
 bool compress(WriteSession &s, std::FILE *file, const unsigned char *rgb, int width, int height, bool progressive,
-              int quality)
+              int quality, const QByteArray &profile)
 {
     s.cinfo.err = jpeg_std_error(&s.errorManager);
     s.errorManager.error_exit = onWriteError;
@@ -164,6 +164,9 @@ bool compress(WriteSession &s, std::FILE *file, const unsigned char *rgb, int wi
 
     // 3. The rows, then the end of the stream.
     jpeg_start_compress(&s.cinfo, TRUE);
+    if (!profile.isEmpty())
+        jpeg_write_icc_profile(&s.cinfo, reinterpret_cast<const JOCTET *>(profile.constData()),
+                               unsigned(profile.size()));
     const size_t stride = size_t(width) * 3;
     while (s.cinfo.next_scanline < s.cinfo.image_height) {
         JSAMPROW row = const_cast<unsigned char *>(rgb + s.cinfo.next_scanline * stride);
@@ -237,7 +240,7 @@ std::vector<unsigned char> makePhotoPixels(QSize size, unsigned seed)
 }
 
 QString writePhotoJpeg(const QString &path, const std::vector<unsigned char> &rgb, QSize size, bool progressive,
-                       int quality)
+                       int quality, const QByteArray &profile)
 {
     if (rgb.size() != size_t(size.width()) * size_t(size.height()) * 3)
         return QStringLiteral("the pixels are not of the size given");
@@ -246,7 +249,7 @@ QString writePhotoJpeg(const QString &path, const std::vector<unsigned char> &rg
     if (!file)
         return QStringLiteral("cannot create %1").arg(path);
     WriteSessionOwner owner;
-    if (!compress(owner.session, file.get(), rgb.data(), size.width(), size.height(), progressive, quality))
+    if (!compress(owner.session, file.get(), rgb.data(), size.width(), size.height(), progressive, quality, profile))
         return QString::fromLatin1(owner.session.message);
     if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
         return QStringLiteral("cannot write %1").arg(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
@@ -18,6 +19,7 @@ std::vector<unsigned char> makePhotoPixels(QSize size, unsigned seed);
 
 // Writes rgb (as made above) as a JPEG the way a camera does: YCbCr with
 // 4:2:0 chroma, the standard tables at the given quality; progressive with
-// libjpeg's usual scan script. Returns an empty string or why it failed.
+// libjpeg's usual scan script; with an ICC profile embedded when one is
+// given. Returns an empty string or why it failed.
 QString writePhotoJpeg(const QString &path, const std::vector<unsigned char> &rgb, QSize size, bool progressive,
-                       int quality = 90);
+                       int quality = 90, const QByteArray &profile = {});

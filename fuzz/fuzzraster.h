@@ -7,6 +7,7 @@
 
 #include "animation/framesource.h"
 #include "bytesource.h"
+#include "colour/colourprofile.h"
 #include "cancelflag.h"
 #include "decoderesult.h"
 #include "heldsize.h"
@@ -29,16 +30,19 @@ inline void fuzzRequire(bool condition, const char *target, const char *what)
 }
 
 // decode(ByteSource &, QSize cover, const CancelFlag &) -> ScaledDecodeResult.
-// Returns the picture as shown.
+// Returns the picture as shown, its colours converted by the profile the
+// file gives.
 template <typename Decode>
 ScaledDecodeResult fuzzRasterDecoder(const char *target, QByteArrayView bytes, Decode decode)
 {
     MemoryByteSource file(bytes);
     ScaledDecodeResult shown = decode(file, FuzzCover, CancelFlag::never());
     fuzzRequire(shown.ok() || !shown.error.isEmpty(), target, "a failure without a reason");
-    if (shown.ok())
+    if (shown.ok()) {
         fuzzRequire(shown.image.size() == sizeToHold(shown.naturalSize, FuzzCover), target,
                     "the picture is not shrunk to the size the cover needs");
+        convertToScreen(shown.image, shown.colourProfile);
+    }
 
     CancelFlag cancelled;
     cancelled.cancel();

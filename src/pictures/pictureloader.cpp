@@ -2,6 +2,8 @@
 
 #include "bytesource.h"
 #include "colour/colourprofile.h"
+#include "heldsize.h"
+#include "scaledcache.h"
 #include "dibdecoder.h"
 #include "jpegdecoder.h"
 #include "jxl/jxldecoder.h"
@@ -41,13 +43,20 @@ ScaledDecodeResult decodeBmpPicture(const QString &path, QSize cover, const Canc
 using RasterDecoder = ScaledDecodeResult (*)(const QString &path, QSize cover, const CancelFlag &cancel);
 
 // The picture decoded, shrunk, then its colours converted to the screen's:
-// the conversion costs what the screen's pixels cost.
+// the conversion costs what the screen's pixels cost. A decoder may hand
+// over more than the frame needs (a JPEG's DCT scaling covers it by up to
+// twice); a picture to convert is first brought to the frame's size, as
+// preparing it for the frame would.
 ScaledDecodeResult decodeInScreenColours(RasterDecoder decode, const QString &path, QSize cover,
                                          const CancelFlag &cancel)
 {
     ScaledDecodeResult decoded = decode(path, cover, cancel);
-    if (decoded.ok())
-        convertToScreen(decoded.image, decoded.colourProfile);
+    if (!decoded.ok() || !convertsColours(decoded.colourProfile))
+        return decoded;
+    const QSize fitted = sizeToHold(decoded.naturalSize, cover);
+    if (decoded.image.width() > fitted.width() && decoded.image.height() > fitted.height())
+        decoded.image = smoothlyScaled(decoded.image, fitted);
+    convertToScreen(decoded.image, decoded.colourProfile);
     return decoded;
 }
 

@@ -1,16 +1,21 @@
 #include "colourprofile.h"
 
+#include "colourlut.h"
+
 #include <lcms2.h>
 
 #include <QList>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <array>
 #include <iterator>
 #include <utility>
 
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -24,11 +29,14 @@ struct TransformDelete
 {
     void operator()(void *transform) const { cmsDeleteTransform(transform); }
 };
-using Transform = std::shared_ptr<void>;
+using Transform = std::shared_ptr<const PixelTransform>;
 
 // LittleCMS reports a broken profile through this; the profile is then
 // simply not used.
 void ignoreError(cmsContext, cmsUInt32Number, const char *) {}
+
+// From how many pixels a conversion is shared with a second thread.
+constexpr qint64 ParallelPixels = 1 << 18;
 
 // The transforms made, the newest last; a few pairs are met in a show.
 constexpr int KeptTransforms = 8;
@@ -58,21 +66,106 @@ Profile openProfile(const QByteArray &bytes)
     return Profile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
 }
 
-// A transform from the picture's profile to the screen's, or null when
-// either is unusable. The pixels are QImage's 32-bit words, B G R A in
-// memory on a little-endian machine; alpha is carried over.
+// An RGB profile's curves and its matrix to CIE XYZ (columns: the red,
+// green and blue colorants), when that is all it is: LittleCMS would use a
+// table of the profile instead where it has one.
+struct Shaper
+{
+    std::array<const cmsToneCurve *, 3> curves{};
+    std::array<double, 9> toXyz{};
+};
+
+std::optional<Shaper> shaperOf(cmsHPROFILE profile)
+{
+    if (!cmsIsMatrixShaper(profile))
+        return std::nullopt;
+    for (const cmsTagSignature table : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigBToA0Tag,
+                                        cmsSigBToA1Tag, cmsSigBToA2Tag, cmsSigDToB0Tag, cmsSigBToD0Tag})
+        if (cmsIsTag(profile, table))
+            return std::nullopt;
+    Shaper shaper;
+    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    const cmsTagSignature colorants[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+        shaper.curves[size_t(c)] = static_cast<const cmsToneCurve *>(cmsReadTag(profile, curves[c]));
+        const auto *xyz = static_cast<const cmsCIEXYZ *>(cmsReadTag(profile, colorants[c]));
+        if (!shaper.curves[size_t(c)] || !xyz)
+            return std::nullopt;
+        shaper.toXyz[size_t(c)] = xyz->X;
+        shaper.toXyz[size_t(3 + c)] = xyz->Y;
+        shaper.toXyz[size_t(6 + c)] = xyz->Z;
+    }
+    return shaper;
+}
+
+std::optional<std::array<double, 9>> inverse(const std::array<double, 9> &m)
+{
+    const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6])
+                     + m[2] * (m[3] * m[7] - m[4] * m[6]);
+    if (!(std::abs(det) > 1e-9))
+        return std::nullopt;
+    return std::array<double, 9>{(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det,
+                                 (m[1] * m[5] - m[2] * m[4]) / det, (m[5] * m[6] - m[3] * m[8]) / det,
+                                 (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+                                 (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det,
+                                 (m[0] * m[4] - m[1] * m[3]) / det};
+}
+
+// The transform between two plain matrix-shaper profiles, as LittleCMS
+// computes it for the relative colorimetric intent; null when they are not.
+Transform shaperTransform(cmsHPROFILE from, cmsHPROFILE to)
+{
+    const std::optional<Shaper> picture = shaperOf(from), screen = shaperOf(to);
+    if (!picture || !screen)
+        return nullptr;
+    const std::optional<std::array<double, 9>> fromXyz = inverse(screen->toXyz);
+    if (!fromXyz)
+        return nullptr;
+    std::array<float, 9> matrix{};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k)
+                sum += (*fromXyz)[size_t(row * 3 + k)] * picture->toXyz[size_t(k * 3 + column)];
+            matrix[size_t(row * 3 + column)] = float(sum);
+        }
+    std::array<std::array<float, 256>, 3> decode{};
+    std::array<std::vector<quint8>, 3> encode;
+    for (int c = 0; c < 3; ++c) {
+        for (int v = 0; v < 256; ++v)
+            decode[size_t(c)][size_t(v)] = cmsEvalToneCurveFloat(picture->curves[size_t(c)], float(v) / 255.0f);
+        cmsToneCurve *reversed = cmsReverseToneCurveEx(4096, screen->curves[size_t(c)]);
+        if (!reversed)
+            return nullptr;
+        encode[size_t(c)].resize(ShaperMatrix::EncodeSteps);
+        for (int i = 0; i < ShaperMatrix::EncodeSteps; ++i) {
+            const float value = cmsEvalToneCurveFloat(reversed, float(i) / float(ShaperMatrix::EncodeSteps - 1));
+            encode[size_t(c)][size_t(i)] = quint8(std::clamp(int(std::lround(value * 255.0f)), 0, 255));
+        }
+        cmsFreeToneCurve(reversed);
+    }
+    return std::make_shared<const ShaperMatrix>(decode, matrix, encode);
+}
+
+// A transform from the picture's profile to the screen's, relative
+// colorimetric: the curves and matrices of both where that is all they are,
+// else LittleCMS's transform sampled into a table; null when either profile
+// is unusable. Either is only read once made, by any thread.
 Transform makeTransform(const QByteArray &picture, const QByteArray &screen)
 {
     const Profile from = openProfile(picture);
     const Profile to = openProfile(screen);
     if (!from || !to || cmsGetColorSpace(from.get()) != cmsSigRgbData || cmsGetColorSpace(to.get()) != cmsSigRgbData)
         return nullptr;
-    const cmsUInt32Number format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
-    // Without LittleCMS's one-pixel cache a transform may be used by
-    // several threads at once.
-    void *transform = cmsCreateTransform(from.get(), format, to.get(), format, INTENT_RELATIVE_COLORIMETRIC,
-                                         cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
-    return transform ? Transform(transform, TransformDelete()) : nullptr;
+    if (Transform shaper = shaperTransform(from.get(), to.get()))
+        return shaper;
+    const std::unique_ptr<void, TransformDelete> transform(
+        cmsCreateTransform(from.get(), TYPE_RGB_16, to.get(), TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0));
+    if (!transform)
+        return nullptr;
+    return std::make_shared<const ColourLut>([&transform](quint16 *rgb, int count) {
+        cmsDoTransform(transform.get(), rgb, rgb, cmsUInt32Number(count));
+    });
 }
 
 Transform transformFor(const QByteArray &picture)
@@ -131,20 +224,37 @@ bool sensibleGamma(double gamma)
 
 } // namespace
 
+bool convertsColours(const QByteArray &pictureProfile)
+{
+    return !pictureProfile.isEmpty() || !screenProfile().isEmpty();
+}
+
 void convertToScreen(QImage &image, const QByteArray &pictureProfile)
 {
-    if (image.isNull() || (pictureProfile.isEmpty() && screenProfile().isEmpty()))
+    if (image.isNull() || !convertsColours(pictureProfile))
         return;
     if (image.depth() != 32)
         return;
     const Transform transform = transformFor(pictureProfile);
     if (!transform)
         return;
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        uchar *row = image.scanLine(y);
-        cmsDoTransform(transform.get(), row, row, cmsUInt32Number(width));
+    // A picture of a screen's size is converted in two halves at once: on
+    // two cores the conversion then costs half its time before the picture
+    // is ready.
+    const int width = image.width(), height = image.height();
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const auto convertRows = [&](int from, int to) {
+        for (int y = from; y < to; ++y)
+            transform->apply(reinterpret_cast<QRgb *>(bits + y * stride), width);
+    };
+    if (qint64(width) * height < ParallelPixels) {
+        convertRows(0, height);
+        return;
     }
+    std::thread lowerHalf(convertRows, height / 2, height);
+    convertRows(0, height / 2);
+    lowerHalf.join();
 }
 
 void setScreenProfile(const QByteArray &profile)

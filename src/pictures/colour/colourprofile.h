@@ -18,6 +18,9 @@ constexpr qsizetype MaxProfileBytes = 4 << 20;
 // unsupported (not RGB) or too large is ignored: the picture stays as it
 // is, as sRGB. The transforms are kept for the pairs of profiles met.
 void convertToScreen(QImage &image, const QByteArray &pictureProfile);
+// Whether a picture of that profile is converted at all (it or the
+// screen's is other than sRGB).
+bool convertsColours(const QByteArray &pictureProfile);
 
 // The screen's profile (empty: sRGB), set at start and when the window
 // moves to another screen; the pictures loaded after it follow it.

@@ -1,0 +1,113 @@
+#include "colourlut.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int Step = 3;                                  // values a node
+constexpr int BlueStep = Step;                           // to the next blue
+constexpr int GreenStep = ColourLut::Grid * BlueStep;    // to the next green
+constexpr int RedStep = ColourLut::Grid * GreenStep;     // to the next red
+
+// Where an 8-bit value falls on the grid: the node below (never the last,
+// so the one above exists) and the way to the next, in 256ths.
+struct GridPlace
+{
+    int node;
+    int fraction; // 0 to 256
+};
+
+constexpr std::array<GridPlace, 256> gridPlaces()
+{
+    std::array<GridPlace, 256> places{};
+    for (int v = 0; v < 256; ++v) {
+        const int position = (v * (ColourLut::Grid - 1) * 256 + 127) / 255;
+        const int node = std::min(position >> 8, ColourLut::Grid - 2);
+        places[size_t(v)] = {node, position - node * 256};
+    }
+    return places;
+}
+
+constexpr std::array<GridPlace, 256> Places = gridPlaces();
+
+inline int to8Bits(int value16)
+{
+    return std::clamp((value16 + 128) / 257, 0, 255);
+}
+
+} // namespace
+
+ColourLut::ColourLut(const std::function<void(quint16 *rgb, int count)> &transform)
+    : m_nodes(size_t(Grid) * Grid * Grid * Step)
+{
+    size_t at = 0;
+    for (int r = 0; r < Grid; ++r)
+        for (int g = 0; g < Grid; ++g)
+            for (int b = 0; b < Grid; ++b) {
+                m_nodes[at++] = quint16(r * 65535 / (Grid - 1));
+                m_nodes[at++] = quint16(g * 65535 / (Grid - 1));
+                m_nodes[at++] = quint16(b * 65535 / (Grid - 1));
+            }
+    transform(m_nodes.data(), Grid * Grid * Grid);
+}
+
+void ColourLut::apply(QRgb *pixels, int count) const
+{
+    const quint16 *nodes = m_nodes.data();
+    for (int i = 0; i < count; ++i) {
+        const QRgb pixel = pixels[i];
+        const GridPlace r = Places[size_t(qRed(pixel))], g = Places[size_t(qGreen(pixel))],
+                        b = Places[size_t(qBlue(pixel))];
+        const quint16 *c000 = nodes + r.node * RedStep + g.node * GreenStep + b.node * BlueStep;
+        const quint16 *c111 = c000 + RedStep + GreenStep + BlueStep;
+        // The tetrahedron of the cube that holds the colour: from the
+        // corner below through the two corners the largest fractions lead
+        // to, to the corner above.
+        const quint16 *first, *second;
+        int f1, f2, f3;
+        if (r.fraction >= g.fraction) {
+            if (g.fraction >= b.fraction) {
+                first = c000 + RedStep, second = first + GreenStep, f1 = r.fraction, f2 = g.fraction, f3 = b.fraction;
+            } else if (r.fraction >= b.fraction) {
+                first = c000 + RedStep, second = first + BlueStep, f1 = r.fraction, f2 = b.fraction, f3 = g.fraction;
+            } else {
+                first = c000 + BlueStep, second = first + RedStep, f1 = b.fraction, f2 = r.fraction, f3 = g.fraction;
+            }
+        } else if (b.fraction >= g.fraction) {
+            first = c000 + BlueStep, second = first + GreenStep, f1 = b.fraction, f2 = g.fraction, f3 = r.fraction;
+        } else if (r.fraction >= b.fraction) {
+            first = c000 + GreenStep, second = first + RedStep, f1 = g.fraction, f2 = r.fraction, f3 = b.fraction;
+        } else {
+            first = c000 + GreenStep, second = first + BlueStep, f1 = g.fraction, f2 = b.fraction, f3 = r.fraction;
+        }
+        int out[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = to8Bits(c000[c] + ((f1 * (first[c] - c000[c]) + f2 * (second[c] - first[c])
+                                         + f3 * (c111[c] - second[c]) + 128) >> 8));
+        pixels[i] = qRgba(out[0], out[1], out[2], qAlpha(pixel));
+    }
+}
+
+ShaperMatrix::ShaperMatrix(const std::array<std::array<float, 256>, 3> &decode, const std::array<float, 9> &matrix,
+                           const std::array<std::vector<quint8>, 3> &encode)
+    : m_decode(decode), m_matrix(matrix), m_encode(encode)
+{
+}
+
+void ShaperMatrix::apply(QRgb *pixels, int count) const
+{
+    const float *m = m_matrix.data();
+    const auto encode = [](const std::vector<quint8> &table, float light) {
+        const int index = int(std::clamp(light, 0.0f, 1.0f) * float(EncodeSteps - 1) + 0.5f);
+        return int(table[size_t(index)]);
+    };
+    for (int i = 0; i < count; ++i) {
+        const QRgb pixel = pixels[i];
+        const float r = m_decode[0][size_t(qRed(pixel))], g = m_decode[1][size_t(qGreen(pixel))],
+                    b = m_decode[2][size_t(qBlue(pixel))];
+        pixels[i] = qRgba(encode(m_encode[0], m[0] * r + m[1] * g + m[2] * b),
+                          encode(m_encode[1], m[3] * r + m[4] * g + m[5] * b),
+                          encode(m_encode[2], m[6] * r + m[7] * g + m[8] * b), qAlpha(pixel));
+    }
+}
