@@ -5,6 +5,7 @@
 #include "corpus.h"
 
 #include "bytesource.h"
+#include "colour/colourlut.h"
 #include "colour/colourprofile.h"
 #include "dibdecoder.h"
 #include "heif/avifdecoder.h"
@@ -20,6 +21,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -78,6 +81,7 @@ private slots:
     void brokenProfilesAreIgnored();
     void everyKindTellsItsProfile_data();
     void everyKindTellsItsProfile();
+    void sampledTransformsInterpolate();
 };
 
 void TestColour::profilesConvertToSrgb_data()
@@ -179,6 +183,53 @@ void TestColour::everyKindTellsItsProfile()
         QVERIFY2(decoded.ok(), qPrintable(decoded.error));
         QCOMPARE(!decoded.colourProfile.isEmpty(), described);
     }
+}
+
+// A transform sampled on the grid gives, between its nodes, what the
+// transform itself gives, within two levels: here what converting from a
+// narrower RGB space to a wider one does (decode each channel's curve, mix
+// the channels, encode again), over every value of each channel against
+// the others at a spread of values; alpha stays. (Where a conversion clips
+// colours outside the screen's gamut, a dark channel next to the clipping
+// may come out a few levels off: the grid cannot follow the kink.)
+void TestColour::sampledTransformsInterpolate()
+{
+    const auto exact = [](double r, double g, double b) {
+        const double lr = std::pow(r, 2.2), lg = std::pow(g, 2.2), lb = std::pow(b, 2.2);
+        const double mixed[3] = {0.82 * lr + 0.18 * lg, 0.03 * lr + 0.96 * lg + 0.01 * lb,
+                                 0.02 * lr + 0.07 * lg + 0.91 * lb};
+        std::array<double, 3> out{};
+        for (int c = 0; c < 3; ++c)
+            out[size_t(c)] = std::pow(std::clamp(mixed[c], 0.0, 1.0), 1 / 2.2);
+        return out;
+    };
+    const ColourLut lut([&exact](quint16 *rgb, int count) {
+        for (int i = 0; i < count; ++i, rgb += 3) {
+            const auto out = exact(rgb[0] / 65535.0, rgb[1] / 65535.0, rgb[2] / 65535.0);
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = quint16(std::lround(std::clamp(out[size_t(c)], 0.0, 1.0) * 65535));
+        }
+    });
+    int worst = 0;
+    for (int v = 0; v < 256; ++v) {
+        for (const int other : {0, 17, 128, 200, 255}) {
+            QRgb pixels[3] = {qRgba(v, other, 255 - other, 77), qRgba(other, v, other, 0), qRgba(other, 255 - other, v, 255)};
+            QRgb expected[3];
+            for (int i = 0; i < 3; ++i) {
+                const auto out = exact(qRed(pixels[i]) / 255.0, qGreen(pixels[i]) / 255.0, qBlue(pixels[i]) / 255.0);
+                expected[i] = qRgba(int(std::lround(out[0] * 255)), int(std::lround(out[1] * 255)),
+                                    int(std::lround(out[2] * 255)), qAlpha(pixels[i]));
+            }
+            lut.apply(pixels, 3);
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(qAlpha(pixels[i]), qAlpha(expected[i]));
+                worst = std::max({worst, std::abs(qRed(pixels[i]) - qRed(expected[i])),
+                                  std::abs(qGreen(pixels[i]) - qGreen(expected[i])),
+                                  std::abs(qBlue(pixels[i]) - qBlue(expected[i]))});
+            }
+        }
+    }
+    QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
 }
 
 QTEST_GUILESS_MAIN(TestColour)
