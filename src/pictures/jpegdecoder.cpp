@@ -117,6 +117,8 @@ struct JpegSession
     int profileChunks;
     bool profileBroken;
     bool adobeRgb;
+    // CMYK pixels go through the stream's CMYK profile where it has one.
+    const CmykConverter *cmykProfile;
     char message[JMSG_LENGTH_MAX];
     JOCTET buffer[InputBufferBytes];
     JOCTET marker[MaxMarkerBytes];
@@ -459,9 +461,14 @@ bool startDecompress(JpegSession &s)
 }
 
 // libjpeg gives CMYK as stored. Adobe's writers, the ones that add the APP14
-// marker, store it inverted: 255 means no ink.
-void convertCmykToRgb(uchar *row, int width, bool inverted)
+// marker, store it inverted: 255 means no ink. Without a profile the inks
+// are taken as plain complements of red, green and blue.
+void convertCmykToRgb(uchar *row, int width, bool inverted, const CmykConverter *profile)
 {
+    if (profile) {
+        profile->convertRow(row, width);
+        return;
+    }
     auto *out = reinterpret_cast<QRgb *>(row);
     for (int x = 0; x < width; ++x, row += 4) {
         int c = row[0], m = row[1], ye = row[2], k = row[3];
@@ -477,11 +484,11 @@ void convertCmykToRgb(uchar *row, int width, bool inverted)
 
 // A row of blocks without coefficients, as libjpeg decodes them: every
 // sample at the middle of its range.
-void fillWithoutCoefficients(JSAMPROW row, int width, bool cmyk, bool invertedCmyk)
+void fillWithoutCoefficients(JSAMPROW row, int width, bool cmyk, bool invertedCmyk, const CmykConverter *profile)
 {
     if (cmyk) {
         std::memset(row, 128, size_t(width) * 4);
-        convertCmykToRgb(row, width, invertedCmyk);
+        convertCmykToRgb(row, width, invertedCmyk, profile);
         return;
     }
     auto *out = reinterpret_cast<QRgb *>(row);
@@ -540,7 +547,7 @@ bool readRows(JpegSession &s, PictureRows *rows, int height)
         if (jpeg_read_scanlines(&s.cinfo, &row, 1) != 1)
             break; // a suspending source only
         if (cmyk)
-            convertCmykToRgb(row, width, s.cinfo.saw_Adobe_marker);
+            convertCmykToRgb(row, width, s.cinfo.saw_Adobe_marker, s.cmykProfile);
         if (singleScan && flatFrom < 0 && s.cinfo.output_scanline % rowsPerBlockRow == 0) {
             s.blockVisits += blocksPerRow(s.cinfo);
             const qint64 now = bytesTaken(s);
@@ -557,7 +564,7 @@ bool readRows(JpegSession &s, PictureRows *rows, int height)
             // Zero bits decode to anything but flat, so the rows of blocks
             // without coefficients are written as such: mid-grey.
             if (arithmetic)
-                fillWithoutCoefficients(row, width, cmyk, s.cinfo.saw_Adobe_marker);
+                fillWithoutCoefficients(row, width, cmyk, s.cinfo.saw_Adobe_marker, s.cmykProfile);
             // The rest is this row again. Where the data has ended there is
             // nothing left to read. Where a marker stopped a single scan, its
             // rows are skipped but the last, which is read: skipping to the
@@ -629,6 +636,10 @@ JpegDecoded decode(ByteSource &input, QSize cover, const CancelFlag &cancel)
     s.profile = &profile;
     if (!readHeader(s))
         return JpegDecoded::failure(failureText(s));
+    const bool cmyk = s.cinfo.out_color_space == JCS_CMYK;
+    const std::shared_ptr<const CmykConverter> cmykProfile =
+        cmyk && !s.profileBroken ? cmykConverter(profile, s.cinfo.saw_Adobe_marker) : nullptr;
+    s.cmykProfile = cmykProfile.get();
 
     const qint64 width = s.cinfo.output_width;
     const qint64 height = s.cinfo.output_height;
@@ -669,6 +680,9 @@ JpegDecoded decode(ByteSource &input, QSize cover, const CancelFlag &cancel)
     result.naturalSize = natural;
     result.scaleDenominator = int(s.cinfo.scale_denom);
     result.image = applyOrientation(rows.take(), s.orientation);
+    // A CMYK picture's pixels are sRGB by now.
+    if (cmyk)
+        return result;
     if (!s.profileBroken && !profile.isEmpty())
         result.colourProfile = std::move(profile);
     else if (s.adobeRgb)

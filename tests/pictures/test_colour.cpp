@@ -82,6 +82,7 @@ private slots:
     void everyKindTellsItsProfile_data();
     void everyKindTellsItsProfile();
     void sampledTransformsInterpolate();
+    void cmykGoesThroughItsProfile();
 };
 
 void TestColour::profilesConvertToSrgb_data()
@@ -230,6 +231,51 @@ void TestColour::sampledTransformsInterpolate()
         }
     }
     QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+}
+
+// The JPEG without its APP2 markers: the same picture, without a profile.
+QByteArray withoutProfile(const QByteArray &jpeg)
+{
+    QByteArray out = jpeg.left(2);
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && quint8(jpeg[at]) == 0xFF && quint8(jpeg[at + 1]) != 0xDA) {
+        const qsizetype length = 2 + (quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]));
+        if (quint8(jpeg[at + 1]) != 0xE2)
+            out.append(jpeg.mid(at, length));
+        at += length;
+    }
+    return out + jpeg.mid(at);
+}
+
+// A CMYK JPEG with a CMYK profile goes through it (LittleCMS's jpgicc,
+// relative colorimetric with black point compensation, gave the same
+// within a level, mean 0.25); without one, its inks are plain complements,
+// as the suite's reference has it. The two are far apart.
+void TestColour::cmykGoesThroughItsProfile()
+{
+    const QByteArray ycck = readCorpusFile(QStringLiteral("jpeg/jpeg-decoder/reftest/ycck.jpg"));
+    const QImage reference(corpusPath(QStringLiteral("reference/jpeg/jpeg-decoder/reftest/ycck.png")));
+    if (ycck.isEmpty() || reference.isNull())
+        QSKIP("the shared corpus is not there");
+    const QByteArray plain = withoutProfile(ycck);
+    QVERIFY(plain.size() < ycck.size() - 500'000);
+    const DecodeResult profiled = decodeJpeg(ycck), inks = decodeJpeg(plain);
+    QVERIFY(profiled.ok() && inks.ok());
+    const QImage expected = reference.convertToFormat(QImage::Format_RGB32);
+    const auto meanLevels = [&expected](const QImage &image) {
+        double sum = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb p = image.pixel(x, y), q = expected.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            }
+        return sum / (3.0 * expected.width() * expected.height());
+    };
+    QVERIFY2(meanLevels(inks.image) <= 0.25, qPrintable(QString::number(meanLevels(inks.image))));
+    QVERIFY2(meanLevels(profiled.image) > 5, qPrintable(QString::number(meanLevels(profiled.image))));
+    // Shown, it is not converted again.
+    const JpegDecoded shown = decodeJpegScaled(ycck, QSize());
+    QVERIFY(shown.colourProfile.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestColour)

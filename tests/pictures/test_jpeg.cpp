@@ -11,7 +11,9 @@ void TestPictures::jpegMatchesReference_data()
     QTest::addColumn<QString>("reference");
 
     QTest::newRow("testorig") << "libjpeg-turbo/testorig.jpg" << "libjpeg-turbo/testorig.ppm";
-    const char *const names[] = {"rgb", "ycck", "mozilla/jpg-cmyk-1", "mozilla/jpg-cmyk-2",
+    // ycck.jpg carries a CMYK profile, which its reference ignores: see
+    // cmykGoesThroughItsProfile.
+    const char *const names[] = {"rgb", "mozilla/jpg-cmyk-1", "mozilla/jpg-cmyk-2",
                                  "mozilla/jpg-gray", "mozilla/jpg-progressive", "restarts"};
     for (const char *name : names)
         QTest::newRow(name) << QStringLiteral("jpeg-decoder/reftest/%1.jpg").arg(QLatin1String(name))

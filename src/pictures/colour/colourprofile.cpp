@@ -222,7 +222,60 @@ bool sensibleGamma(double gamma)
     return gamma > 0.1 && gamma < 10;
 }
 
+class LittleCmsCmyk : public CmykConverter
+{
+public:
+    explicit LittleCmsCmyk(void *transform) : m_transform(transform) {}
+    void convertRow(uchar *row, int width) const override
+    {
+        // Four bytes in, four out, pixel by pixel: LittleCMS converts in
+        // place.
+        cmsDoTransform(m_transform.get(), row, row, cmsUInt32Number(width));
+        auto *pixels = reinterpret_cast<QRgb *>(row);
+        for (int x = 0; x < width; ++x)
+            pixels[x] |= 0xff000000u;
+    }
+
+private:
+    std::unique_ptr<void, TransformDelete> m_transform;
+};
+
+struct CmykCache
+{
+    std::mutex mutex;
+    QList<std::pair<QByteArray, std::shared_ptr<const CmykConverter>>> converters; // the key: inverted, then profile
+};
+
 } // namespace
+
+std::shared_ptr<const CmykConverter> cmykConverter(const QByteArray &profile, bool inverted)
+{
+    if (profile.isEmpty())
+        return nullptr;
+    cache(); // errors quiet
+    static CmykCache kept;
+    const QByteArray key = QByteArray(1, inverted ? '1' : '0') + profile;
+    const std::lock_guard lock(kept.mutex);
+    for (const auto &[known, converter] : std::as_const(kept.converters))
+        if (known == key)
+            return converter;
+    std::shared_ptr<const CmykConverter> converter;
+    const Profile from = openProfile(profile);
+    const Profile to(cmsCreate_sRGBProfile());
+    if (from && to && cmsGetColorSpace(from.get()) == cmsSigCmykData) {
+        const cmsUInt32Number format = inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8;
+        const cmsUInt32Number out = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TYPE_BGRA_8 : TYPE_ARGB_8;
+        // Without its one-pixel cache a transform may serve several threads.
+        if (void *transform = cmsCreateTransform(from.get(), format, to.get(), out,
+                                                 cmsGetHeaderRenderingIntent(from.get()),
+                                                 cmsFLAGS_NOCACHE | cmsFLAGS_BLACKPOINTCOMPENSATION))
+            converter = std::make_shared<const LittleCmsCmyk>(transform);
+    }
+    if (kept.converters.size() >= KeptTransforms)
+        kept.converters.removeFirst();
+    kept.converters.append({key, converter});
+    return converter;
+}
 
 bool convertsColours(const QByteArray &pictureProfile)
 {

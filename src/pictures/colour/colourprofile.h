@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <memory>
+
 // The colours of a picture as its file describes them, converted to the
 // screen's with LittleCMS. A description is an ICC profile: embedded in the
 // file, or made from what the file says otherwise (PNG's gamma and
@@ -26,6 +28,19 @@ bool convertsColours(const QByteArray &pictureProfile);
 // moves to another screen; the pictures loaded after it follow it.
 void setScreenProfile(const QByteArray &profile);
 QByteArray screenProfile();
+
+// Rows of CMYK pixels converted in place to sRGB through a CMYK profile,
+// with the profile's own rendering intent: four bytes a pixel, C M Y K as
+// stored (inverted, 255 meaning no ink, as Adobe's writers store them, or
+// not), into QImage's 32-bit RGB words.
+class CmykConverter
+{
+public:
+    virtual ~CmykConverter() = default;
+    virtual void convertRow(uchar *row, int width) const = 0;
+};
+// Null when the profile is no usable CMYK profile. Kept per profile.
+std::shared_ptr<const CmykConverter> cmykConverter(const QByteArray &profile, bool inverted);
 
 // Profiles made from what a file says of its colours, as ICC bytes (empty
 // when they make no sense).
