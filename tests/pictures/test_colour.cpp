@@ -127,6 +127,13 @@ void TestColour::brokenProfilesAreIgnored()
     QImage converted = image;
     convertToScreen(converted, adobe);
     QVERIFY(converted != image);
+    // The sRGB profile another writer embeds leaves them as they are.
+    const ScaledDecodeResult tagged = decodeWebPFile(corpusPath(QStringLiteral("webp/pillow/flower2.webp")), QSize());
+    if (tagged.ok() && !tagged.colourProfile.isEmpty()) {
+        QImage same = tagged.image;
+        convertToScreen(same, tagged.colourProfile);
+        QCOMPARE(same, tagged.image);
+    }
 }
 
 using Decoder = ScaledDecodeResult (*)(const QString &path, QSize cover, const CancelFlag &cancel);

@@ -111,3 +111,28 @@ void ShaperMatrix::apply(QRgb *pixels, int count) const
                           encode(m_encode[2], m[6] * r + m[7] * g + m[8] * b), qAlpha(pixel));
     }
 }
+
+bool ShaperMatrix::leavesPixels() const
+{
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            if (std::abs(m_matrix[size_t(row * 3 + column)] - (row == column ? 1.0f : 0.0f)) > 2e-3f)
+                return false;
+    // Every value of each channel alone and of grey comes out within a
+    // level: a difference no one sees (two writers' sRGB profiles differ
+    // by that much).
+    std::array<QRgb, 4 * 256> values{};
+    for (int v = 0; v < 256; ++v) {
+        values[size_t(v)] = qRgb(v, 0, 0);
+        values[size_t(256 + v)] = qRgb(0, v, 0);
+        values[size_t(512 + v)] = qRgb(0, 0, v);
+        values[size_t(768 + v)] = qRgb(v, v, v);
+    }
+    std::array<QRgb, 4 * 256> out = values;
+    apply(out.data(), int(out.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        if (std::abs(qRed(out[i]) - qRed(values[i])) > 1 || std::abs(qGreen(out[i]) - qGreen(values[i])) > 1
+            || std::abs(qBlue(out[i]) - qBlue(values[i])) > 1)
+            return false;
+    return true;
+}

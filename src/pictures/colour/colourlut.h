@@ -34,6 +34,9 @@ public:
                  const std::array<std::vector<quint8>, 3> &encode);
 
     void apply(QRgb *pixels, int count) const override;
+    // Whether it leaves every pixel as it is (a picture in the screen's own
+    // space, such as the sRGB profile most phones embed).
+    bool leavesPixels() const;
 
 private:
     std::array<std::array<float, 256>, 3> m_decode;

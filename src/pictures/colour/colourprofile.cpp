@@ -66,6 +66,13 @@ Profile openProfile(const QByteArray &bytes)
     return Profile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
 }
 
+// The transform between a space and itself.
+class Identity : public PixelTransform
+{
+public:
+    void apply(QRgb *, int) const override {}
+};
+
 // An RGB profile's curves and its matrix to CIE XYZ (columns: the red,
 // green and blue colorants), when that is all it is: LittleCMS would use a
 // table of the profile instead where it has one.
@@ -134,17 +141,26 @@ Transform shaperTransform(cmsHPROFILE from, cmsHPROFILE to)
     for (int c = 0; c < 3; ++c) {
         for (int v = 0; v < 256; ++v)
             decode[size_t(c)][size_t(v)] = cmsEvalToneCurveFloat(picture->curves[size_t(c)], float(v) / 255.0f);
-        cmsToneCurve *reversed = cmsReverseToneCurveEx(4096, screen->curves[size_t(c)]);
-        if (!reversed)
-            return nullptr;
+        // The screen's value for a light is the one its curve puts nearest:
+        // value v from where light passes the curve halfway between v - 1
+        // and v (a curve runs upwards).
+        std::array<float, 256> halfway{};
+        for (int v = 1; v < 256; ++v)
+            halfway[size_t(v)] = cmsEvalToneCurveFloat(screen->curves[size_t(c)], (float(v) - 0.5f) / 255.0f);
         encode[size_t(c)].resize(ShaperMatrix::EncodeSteps);
+        int value = 0;
         for (int i = 0; i < ShaperMatrix::EncodeSteps; ++i) {
-            const float value = cmsEvalToneCurveFloat(reversed, float(i) / float(ShaperMatrix::EncodeSteps - 1));
-            encode[size_t(c)][size_t(i)] = quint8(std::clamp(int(std::lround(value * 255.0f)), 0, 255));
+            const float light = float(i) / float(ShaperMatrix::EncodeSteps - 1);
+            while (value < 255 && halfway[size_t(value + 1)] <= light)
+                ++value;
+            encode[size_t(c)][size_t(i)] = quint8(value);
         }
-        cmsFreeToneCurve(reversed);
     }
-    return std::make_shared<const ShaperMatrix>(decode, matrix, encode);
+    auto transform = std::make_shared<const ShaperMatrix>(decode, matrix, encode);
+    // Nothing to do: the picture is in the screen's space.
+    if (transform->leavesPixels())
+        return std::make_shared<const Identity>();
+    return transform;
 }
 
 // A transform from the picture's profile to the screen's, relative
@@ -289,7 +305,7 @@ void convertToScreen(QImage &image, const QByteArray &pictureProfile)
     if (image.depth() != 32)
         return;
     const Transform transform = transformFor(pictureProfile);
-    if (!transform)
+    if (!transform || dynamic_cast<const Identity *>(transform.get()))
         return;
     // A picture of a screen's size is converted in two halves at once: on
     // two cores the conversion then costs half its time before the picture
