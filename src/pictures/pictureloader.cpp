@@ -105,7 +105,7 @@ LoadResult loadRaster(RasterDecoder decode, const QString &path, QSize largestFr
         std::make_shared<const RasterPicture>(std::move(decoded.image), decoded.naturalSize, std::move(reload));
     const QSize natural = decoded.naturalSize;
     if (decoded.animated && frames && qint64(natural.width()) * natural.height() <= MaxAnimationCanvasPixels)
-        return {std::make_shared<const AnimatedPicture>(std::move(still), frames), {}};
+        return {std::make_shared<const AnimatedPicture>(std::move(still), frames, decoded.colourProfile), {}};
     return {std::move(still), {}};
 }
 

@@ -6,6 +6,7 @@
 
 #include "animation/animatedpicture.h"
 #include "bytesource.h"
+#include "colour/colourprofile.h"
 #include "gif/gifframes.h"
 #include "pictureloader.h"
 
@@ -119,6 +120,7 @@ private slots:
     void corpusAnimationsPlay_data();
     void corpusAnimationsPlay();
     void pictureSwapsPreparedFrames();
+    void framesTakeTheFilesColours();
 };
 
 // Each frame over what the one before left, after that one's disposal; a
@@ -272,6 +274,23 @@ void TestAnimation::pictureSwapsPreparedFrames()
     QVERIFY(!picture.prepareNextFrame(QSize(4, 4), CancelFlag::never()));
     picture.showNextFrame();
     QCOMPARE(drawnColour(picture), QColor(Qt::blue));
+}
+
+// Frames are converted by the file's colour profile, as its first frame was.
+void TestAnimation::framesTakeTheFilesColours()
+{
+    QImage still(8, 8, QImage::Format_RGB32);
+    still.fill(Qt::white);
+    const AnimatedPicture picture(std::make_shared<const RasterPicture>(still),
+                                  [] { return std::make_unique<ColourFrames>(QList<QColor>{QColor(200, 40, 40)}); },
+                                  adobeRgbProfile());
+    QVERIFY(picture.prepareNextFrame(QSize(4, 4), CancelFlag::never()));
+    picture.showNextFrame();
+    QImage expected(1, 1, QImage::Format_RGB32);
+    expected.fill(QColor(200, 40, 40));
+    convertToScreen(expected, adobeRgbProfile());
+    QVERIFY(expected.pixelColor(0, 0) != QColor(200, 40, 40));
+    QCOMPARE(drawnColour(picture), expected.pixelColor(0, 0));
 }
 
 QTEST_GUILESS_MAIN(TestAnimation)

@@ -1,12 +1,13 @@
 #include "animatedpicture.h"
 
+#include "colour/colourprofile.h"
 #include "heldsize.h"
 #include "scaledcache.h"
 
 #include <QPainter>
 
-AnimatedPicture::AnimatedPicture(std::shared_ptr<const RasterPicture> firstFrame, OpenFrames open)
-    : m_first(std::move(firstFrame)), m_open(std::move(open))
+AnimatedPicture::AnimatedPicture(std::shared_ptr<const RasterPicture> firstFrame, OpenFrames open, QByteArray profile)
+    : m_first(std::move(firstFrame)), m_open(std::move(open)), m_profile(std::move(profile))
 {
 }
 
@@ -71,6 +72,10 @@ bool AnimatedPicture::prepareNextFrame(QSize devicePixels, const CancelFlag &can
     QImage scaled = frame->canvas.size() == pixels ? frame->canvas : smoothlyScaled(frame->canvas, pixels);
     if (scaled.isNull())
         return false;
+    if (convertsColours(m_profile)) {
+        scaled.detach(); // the source's canvas stays as composed
+        convertToScreen(scaled, m_profile);
+    }
     const std::lock_guard lock(m_mutex);
     m_next = std::move(scaled);
     m_nextDuration = frame->durationMs;

@@ -13,7 +13,10 @@
 class AnimatedPicture : public Picture
 {
 public:
-    AnimatedPicture(std::shared_ptr<const RasterPicture> firstFrame, OpenFrames open);
+    // profile: the frames' colours, as the file describes them (see
+    // colourprofile.h): each frame is converted to the screen's as it is
+    // scaled, as the first frame was.
+    AnimatedPicture(std::shared_ptr<const RasterPicture> firstFrame, OpenFrames open, QByteArray profile = {});
 
     QSize naturalSize() const override { return m_first->naturalSize(); }
     void draw(QPainter &painter, const QRect &target) const override;
@@ -28,6 +31,7 @@ public:
 private:
     std::shared_ptr<const RasterPicture> m_first;
     OpenFrames m_open;
+    QByteArray m_profile;
 
     // The frames' reader, used by one preparation at a time.
     mutable std::mutex m_reading;
