@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -25,11 +27,29 @@ constexpr qint64 MaxSingleImagePixels = 64'000'000;
 // byte each.
 constexpr qsizetype MaxGridTiles = 256 * 256;
 
+// libde265 counts its decoders to set up and free its shared tables: made
+// and freed one at a time, whichever thread does it.
+std::mutex &decoderCount()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 struct DecoderFree
 {
-    void operator()(de265_decoder_context *decoder) const { de265_free_decoder(decoder); }
+    void operator()(de265_decoder_context *decoder) const
+    {
+        const std::lock_guard lock(decoderCount());
+        de265_free_decoder(decoder);
+    }
 };
 using HevcDecoder = std::unique_ptr<de265_decoder_context, DecoderFree>;
+
+HevcDecoder newDecoder()
+{
+    const std::lock_guard lock(decoderCount());
+    return HevcDecoder(de265_new_decoder());
+}
 
 struct HevcConfig
 {
@@ -156,7 +176,7 @@ struct DecodedTile
 DecodedTile decodeTile(const HevcConfig &config, const HeifItem &tile)
 {
     DecodedTile result;
-    result.decoder.reset(de265_new_decoder());
+    result.decoder = newDecoder();
     de265_decoder_context *decoder = result.decoder.get();
     if (!decoder)
         return result;
@@ -358,18 +378,27 @@ std::optional<ScaledDecodeResult> decodeHeicTiles(QByteArrayView file, QSize cov
 
     QSize tileSize;
     for (int row = 0; row < rows; ++row) {
-        // A row of tiles is decoded, then its pixel rows are converted.
-        std::vector<DecodedTile> decoded;
-        decoded.reserve(size_t(columns));
-        for (int column = 0; column < columns; ++column) {
-            if (cancel.cancelled())
-                return failed("cancelled");
-            const HeifItem &tile = *tiles[row * columns + column];
-            const std::optional<HevcConfig> config = readHevcConfig(tile.hvcC);
-            if (!config)
-                return failed("a tile's decoder configuration is damaged");
-            decoded.push_back(decodeTile(*config, tile));
-            const de265_image *image = decoded.back().image;
+        // A row of tiles is decoded, every other tile on a second thread,
+        // then its pixel rows are converted.
+        std::vector<DecodedTile> decoded(static_cast<size_t>(columns));
+        const auto decodeColumns = [&](int first) {
+            for (int column = first; column < columns && !cancel.cancelled(); column += 2) {
+                const HeifItem &tile = *tiles[row * columns + column];
+                if (const std::optional<HevcConfig> config = readHevcConfig(tile.hvcC))
+                    decoded[size_t(column)] = decodeTile(*config, tile);
+            }
+        };
+        if (columns > 1) {
+            std::thread odd(decodeColumns, 1);
+            decodeColumns(0);
+            odd.join();
+        } else {
+            decodeColumns(0);
+        }
+        if (cancel.cancelled())
+            return failed("cancelled");
+        for (const DecodedTile &tile : decoded) {
+            const de265_image *image = tile.image;
             if (!image)
                 return failed("a tile's data is damaged");
             const QSize luma(de265_get_image_width(image, 0), de265_get_image_height(image, 0));
