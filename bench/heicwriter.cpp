@@ -1,6 +1,7 @@
 #include "heicwriter.h"
 
 #include "heif/heifboxes.h"
+#include "heif/heifsource.h"
 
 #include <libheif/heif.h>
 
@@ -104,13 +105,12 @@ QString writeHeicGrid(const QImage &picture, int tile, int quality, const QStrin
             painter.drawImage(QPoint(0, 0), picture, QRect(column * tile, row * tile, tile, tile));
             painter.end();
             const QByteArray file = encodeHeic(part, quality);
-            const std::optional<HeifMeta> meta = readHeifMeta(file);
+            const MemoryHeifSource source(file);
+            const std::optional<HeifMeta> meta = readHeifMeta(source);
             if (!meta)
                 return QStringLiteral("libheif's tile could not be read back");
             const HeifItem &item = meta->items[meta->primary];
-            EncodedTile encoded{item.hvcC.toByteArray(), {}};
-            for (const QByteArrayView extent : item.extents)
-                encoded.data.append(extent);
+            const EncodedTile encoded{item.hvcC.toByteArray(), itemData(*meta, item, source, file.size())};
             tiles.append(encoded);
         }
     }

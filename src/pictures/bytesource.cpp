@@ -30,26 +30,32 @@ bool MemoryByteSource::skip(qint64 count)
     return true;
 }
 
-FileByteSource::FileByteSource(const QString &path)
-    : m_file(::open(encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY))
+int openRegularFile(const QString &path, qint64 &size, QString &error)
 {
-    if (m_file.get() < 0) {
-        m_error = QStringLiteral("cannot open the file: %1").arg(qt_error_string(errno));
-        return;
+    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = QStringLiteral("cannot open the file: %1").arg(qt_error_string(errno));
+        return -1;
     }
     struct stat status;
-    if (::fstat(m_file.get(), &status) != 0) {
-        m_error = QStringLiteral("cannot read the file: %1").arg(qt_error_string(errno));
-        return;
+    if (::fstat(fd, &status) != 0)
+        error = QStringLiteral("cannot read the file: %1").arg(qt_error_string(errno));
+    else if (!S_ISREG(status.st_mode))
+        error = QStringLiteral("not a regular file");
+    if (!error.isEmpty()) {
+        ::close(fd);
+        return -1;
     }
-    if (!S_ISREG(status.st_mode)) {
-        m_error = QStringLiteral("not a regular file");
-        return;
-    }
-    m_size = status.st_size;
+    size = status.st_size;
+    return fd;
+}
+
+FileByteSource::FileByteSource(const QString &path) : m_file(openRegularFile(path, m_size, m_error))
+{
     // The descriptor was opened without waiting; reads of a regular file
     // block as usual either way.
-    m_buffer = std::make_unique<std::array<char, 64 * 1024>>();
+    if (m_file.get() >= 0)
+        m_buffer = std::make_unique<std::array<char, 64 * 1024>>();
 }
 
 void FileByteSource::findStretch()

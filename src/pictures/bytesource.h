@@ -75,6 +75,11 @@ private:
     qint64 m_size;
 };
 
+// Opens path for reading, never waiting on a FIFO or a device: a
+// descriptor of anything but a regular file (or a link to one) is closed
+// again. Its size into size; on failure -1, and why into error.
+int openRegularFile(const QString &path, qint64 &size, QString &error);
+
 // A regular file opened for reading. The open never waits on a FIFO or a
 // device, and anything but a regular file (or a link to one) fails.
 class FileByteSource : public ByteSource
@@ -95,8 +100,8 @@ private:
     // Where the stretch of data or of hole that holds the position ends.
     void findStretch();
 
+    qint64 m_size = 0; // before the descriptor, which is opened with it
     FileDescriptor m_file;
-    qint64 m_size = 0;
     qint64 m_position = 0; // of the file descriptor
     // The stretch of the file the position is in: a hole (a sparse file's
     // part that was never written) reads as zeros without the system

@@ -10,6 +10,7 @@
 
 #include "heif/avifdecoder.h"
 #include "heif/heifdecoder.h"
+#include "heif/heifsource.h"
 #include "heif/heiftiles.h"
 #include "heldsize.h"
 
@@ -94,7 +95,7 @@ void TestPictures::heicTilesMatchLibheif()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    const std::optional<ScaledDecodeResult> tiled = decodeHeicTiles(bytes, QSize(), CancelFlag::never());
+    const std::optional<ScaledDecodeResult> tiled = decodeHeicTiles(MemoryHeifSource(bytes), QSize(), CancelFlag::never());
     QVERIFY(tiled);
     QVERIFY2(tiled->ok(), qPrintable(tiled->error));
     const QImage reference = libheifPicture(bytes);
@@ -113,13 +114,13 @@ void TestPictures::heicTilesShrinkOrLeaveItToLibheif()
     QFile grid(fixture("grid-2x1.heic"));
     QVERIFY(grid.open(QIODevice::ReadOnly));
     const QByteArray bytes = grid.readAll();
-    const std::optional<ScaledDecodeResult> shrunk = decodeHeicTiles(bytes, QSize(200, 200), CancelFlag::never());
+    const std::optional<ScaledDecodeResult> shrunk = decodeHeicTiles(MemoryHeifSource(bytes), QSize(200, 200), CancelFlag::never());
     QVERIFY(shrunk && shrunk->ok());
     QCOMPARE(shrunk->naturalSize, QSize(600, 300));
     QCOMPARE(shrunk->image.size(), QSize(200, 100));
     CancelFlag cancelled;
     cancelled.cancel();
-    const std::optional<ScaledDecodeResult> stopped = decodeHeicTiles(bytes, QSize(200, 200), cancelled);
+    const std::optional<ScaledDecodeResult> stopped = decodeHeicTiles(MemoryHeifSource(bytes), QSize(200, 200), cancelled);
     QVERIFY(stopped && !stopped->ok());
 
     const QString turned = corpusPath(QStringLiteral("heic/exif-samples/IMG_5195.HEIC"));
@@ -132,7 +133,7 @@ void TestPictures::heicTilesShrinkOrLeaveItToLibheif()
     for (const char *name : {"heic/libheif/colors-with-alpha.heic", "heic/libheif/hevc32.heif"}) {
         QFile file(corpusPath(QString::fromLatin1(name)));
         if (file.open(QIODevice::ReadOnly))
-            QVERIFY2(!decodeHeicTiles(file.readAll(), QSize(), CancelFlag::never()), name);
+            QVERIFY2(!decodeHeicTiles(MemoryHeifSource(file.readAll()), QSize(), CancelFlag::never()), name);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "heifboxes.h"
 
+#include "heifsource.h"
+
 #include <QByteArray>
 
 namespace {
@@ -114,7 +116,7 @@ bool readItemInfo(QByteArrayView payload, HeifMeta &meta)
     return true;
 }
 
-bool readLocations(QByteArrayView payload, QByteArrayView file, QByteArrayView idat, HeifMeta &meta)
+bool readLocations(QByteArrayView payload, qint64 fileSize, HeifMeta &meta)
 {
     Fields fields(payload);
     const int version = fullBox(fields);
@@ -132,16 +134,16 @@ bool readLocations(QByteArrayView payload, QByteArrayView file, QByteArrayView i
         fields.skip(2); // data reference
         const quint64 base = fields.read(baseSize);
         const quint32 extentCount = fields.u16();
-        QList<QByteArrayView> extents;
+        QList<HeifExtent> extents;
         for (quint32 e = 0; e < extentCount && !fields.failed(); ++e) {
             fields.read(indexSize);
             const quint64 offset = base + fields.read(offsetSize);
             const quint64 length = fields.read(lengthSize);
-            const QByteArrayView source = method == 0 ? file : method == 1 ? idat : QByteArrayView();
+            const qint64 sourceSize = method == 0 ? fileSize : method == 1 ? meta.itemData.size() : -1;
             // A length of 0 means the rest of the source.
-            if (method > 1 || offset > quint64(source.size()) || length > quint64(source.size()) - offset)
+            if (sourceSize < 0 || offset > quint64(sourceSize) || length > quint64(sourceSize) - offset)
                 return false;
-            extents.append(source.sliced(qsizetype(offset), length ? qsizetype(length) : source.size() - qsizetype(offset)));
+            extents.append({qint64(offset), length ? qint64(length) : sourceSize - qint64(offset), method == 1});
         }
         if (meta.items.contains(id))
             meta.items[id].extents = std::move(extents);
@@ -248,24 +250,50 @@ bool readProperties(QByteArrayView payload, HeifMeta &meta)
     return true;
 }
 
+// The payload of the top-level meta box, read from the file alone; the
+// boxes before it are stepped over by their headers (a handful in a real
+// file).
+QByteArray metaBox(const HeifSource &file)
+{
+    qint64 at = 0;
+    for (int boxes = 0; boxes < 64 && at < file.size(); ++boxes) {
+        const QByteArray header = file.read(at, std::min<qint64>(16, file.size() - at));
+        Fields fields(header);
+        quint64 size = fields.u32();
+        const quint32 type = fields.u32();
+        qint64 headerBytes = 8;
+        if (size == 1) {
+            size = fields.read(8);
+            headerBytes = 16;
+        } else if (size == 0) {
+            size = quint64(file.size() - at);
+        }
+        if (fields.failed() || size < quint64(headerBytes) || size > quint64(file.size() - at))
+            return {};
+        if (type == fourCc("meta"))
+            return size - headerBytes <= quint64(MaxHeifMetaBytes) ? file.read(at + headerBytes, qint64(size) - headerBytes)
+                                                                    : QByteArray();
+        at += qint64(size);
+    }
+    return {};
+}
+
 } // namespace
 
-std::optional<HeifMeta> readHeifMeta(QByteArrayView file)
+std::optional<HeifMeta> readHeifMeta(const HeifSource &file)
 {
-    Boxes top(file);
-    Box box;
-    while (top.next(box)) {
-        if (box.type != fourCc("meta"))
-            continue;
-        Fields fields(box.payload);
+    HeifMeta meta;
+    meta.box = metaBox(file);
+    if (meta.box.isEmpty())
+        return std::nullopt;
+    {
+        Fields fields(meta.box);
         fullBox(fields);
-        HeifMeta meta;
         Box child;
         // The item data box first: locations may point into it.
-        QByteArrayView idat;
         for (Boxes children(fields.rest()); children.next(child);)
             if (child.type == fourCc("idat"))
-                idat = child.payload;
+                meta.itemData = child.payload;
         bool ok = true;
         for (const quint32 type : {fourCc("pitm"), fourCc("iinf"), fourCc("iloc"), fourCc("iref"), fourCc("iprp")}) {
             for (Boxes children(fields.rest()); ok && children.next(child);) {
@@ -278,7 +306,7 @@ std::optional<HeifMeta> readHeifMeta(QByteArrayView file)
                 } else if (type == fourCc("iinf")) {
                     ok = readItemInfo(child.payload, meta);
                 } else if (type == fourCc("iloc")) {
-                    ok = readLocations(child.payload, file, idat, meta);
+                    ok = readLocations(child.payload, file.size(), meta);
                 } else if (type == fourCc("iref")) {
                     ok = readReferences(child.payload, meta);
                 } else {
@@ -288,18 +316,24 @@ std::optional<HeifMeta> readHeifMeta(QByteArrayView file)
         }
         if (!ok || !meta.items.contains(meta.primary))
             return std::nullopt;
-        return meta;
     }
-    return std::nullopt;
+    return meta;
 }
 
-QByteArray itemData(const HeifItem &item, qsizetype maxBytes)
+QByteArray itemData(const HeifMeta &meta, const HeifItem &item, const HeifSource &file, qint64 maxBytes)
 {
     QByteArray data;
-    for (const QByteArrayView extent : item.extents) {
-        if (extent.size() > maxBytes - data.size())
+    for (const HeifExtent &extent : item.extents) {
+        if (extent.length > maxBytes - data.size())
             return {};
-        data.append(extent);
+        if (extent.inMeta) {
+            data.append(meta.itemData.sliced(extent.offset, extent.length));
+            continue;
+        }
+        const QByteArray part = file.read(extent.offset, extent.length);
+        if (part.size() != extent.length)
+            return {};
+        data.append(part);
     }
     return data;
 }

@@ -22,10 +22,19 @@ struct HeifNclx
     bool fullRange = true;
 };
 
+// A stretch of an item's data: in the file, or in the meta box's item
+// data box (small items, such as a grid's description).
+struct HeifExtent
+{
+    qint64 offset = 0;
+    qint64 length = 0;
+    bool inMeta = false;
+};
+
 struct HeifItem
 {
     quint32 type = 0; // four characters, big-endian
-    QList<QByteArrayView> extents; // its data, in order
+    QList<HeifExtent> extents;     // its data, in order
     QList<quint32> tiles;          // of a grid: the tiles, row by row
     QList<quint32> auxiliaries;    // items that are auxiliary to this one (alpha, depth)
     QByteArrayView auxType;        // auxC: what an auxiliary item is
@@ -41,9 +50,14 @@ struct HeifItem
 
 struct HeifMeta
 {
+    QByteArray box; // the meta box, which the items' properties point into
+    QByteArrayView itemData; // its idat box
     quint32 primary = 0;
     QHash<quint32, HeifItem> items;
 };
+
+// The most a meta box may hold (a phone's has some tens of KB).
+constexpr qint64 MaxHeifMetaBytes = 16 << 20;
 
 constexpr quint32 fourCc(const char (&text)[5])
 {
@@ -51,9 +65,12 @@ constexpr quint32 fourCc(const char (&text)[5])
          | quint32(quint8(text[3]));
 }
 
-// The meta box of file; none when the file is no HEIF this reader follows.
-std::optional<HeifMeta> readHeifMeta(QByteArrayView file);
+class HeifSource;
 
-// An item's data joined (the extents of a small item such as a grid's
-// description).
-QByteArray itemData(const HeifItem &item, qsizetype maxBytes);
+// The meta box of the file, read alone; none when the file is no HEIF this
+// reader follows.
+std::optional<HeifMeta> readHeifMeta(const HeifSource &file);
+
+// An item's data joined, read from the file; empty when it is more than
+// maxBytes or cannot be read.
+QByteArray itemData(const HeifMeta &meta, const HeifItem &item, const HeifSource &file, qint64 maxBytes);

@@ -1,6 +1,7 @@
 #include "heifdecoder.h"
 
 #include "colour/colourprofile.h"
+#include "heifsource.h"
 #include "heiftiles.h"
 
 #include "picturelimits.h"
@@ -61,8 +62,13 @@ QByteArray heifProfile(const heif_image_handle *handle)
 
 ScaledDecodeResult decodeHeif(QByteArrayView file, QSize cover, const CancelFlag &cancel)
 {
-    if (std::optional<ScaledDecodeResult> tiled = decodeHeicTiles(file, cover, cancel))
+    if (std::optional<ScaledDecodeResult> tiled = decodeHeicTiles(MemoryHeifSource(file), cover, cancel))
         return std::move(*tiled);
+    return decodeWholeHeif(file, cover, cancel);
+}
+
+ScaledDecodeResult decodeWholeHeif(QByteArrayView file, QSize cover, const CancelFlag &cancel)
+{
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context)
         return ScaledDecodeResult::failure(QStringLiteral("not enough memory to read the picture"));
@@ -117,9 +123,14 @@ ScaledDecodeResult decodeHeif(QByteArrayView file, QSize cover, const CancelFlag
 
 ScaledDecodeResult decodeHeifFile(const QString &path, QSize cover, const CancelFlag &cancel)
 {
+    const FileHeifSource source(path);
+    if (!source.ok())
+        return ScaledDecodeResult::failure(source.error());
+    if (std::optional<ScaledDecodeResult> tiled = decodeHeicTiles(source, cover, cancel))
+        return std::move(*tiled);
     QString error;
     const QByteArray bytes = readWholeFile(path, MaxHeifFileBytes, &error);
     if (!error.isEmpty())
         return ScaledDecodeResult::failure(error);
-    return decodeHeif(bytes, cover, cancel);
+    return decodeWholeHeif(bytes, cover, cancel);
 }

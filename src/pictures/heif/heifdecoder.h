@@ -16,6 +16,8 @@
 // MaxHeifPixels fails. libheif's decode cannot be interrupted once begun;
 // cancel is looked at before and after.
 ScaledDecodeResult decodeHeif(QByteArrayView file, QSize cover, const CancelFlag &cancel = CancelFlag::never());
+// The same through libheif alone.
+ScaledDecodeResult decodeWholeHeif(QByteArrayView file, QSize cover, const CancelFlag &cancel = CancelFlag::never());
 ScaledDecodeResult decodeHeifFile(const QString &path, QSize cover, const CancelFlag &cancel = CancelFlag::never());
 
 // 64 million pixels: a 48 MP phone photo, with room; 256 MB as RGBA. And

@@ -2,6 +2,7 @@
 
 #include "colour/colourprofile.h"
 #include "heifboxes.h"
+#include "heifsource.h"
 #include "heiftransform.h"
 #include "heldsize.h"
 #include "picturelimits.h"
@@ -23,6 +24,9 @@ namespace {
 // The most pixels of a picture stored as one HEVC image: the decoder holds
 // it whole (one and a half bytes a pixel at 8 bits).
 constexpr qint64 MaxSingleImagePixels = 64'000'000;
+// The most data a tile (or a single image) may have: far past any real
+// one, and what the file itself may be at most.
+constexpr qint64 MaxTileBytes = qint64(256) << 20;
 // The most tiles a grid may have: its rows and columns are stored in a
 // byte each.
 constexpr qsizetype MaxGridTiles = 256 * 256;
@@ -173,7 +177,7 @@ struct DecodedTile
     const de265_image *image = nullptr;
 };
 
-DecodedTile decodeTile(const HevcConfig &config, const HeifItem &tile)
+DecodedTile decodeTile(const HevcConfig &config, QByteArrayView data)
 {
     DecodedTile result;
     result.decoder = newDecoder();
@@ -185,20 +189,19 @@ DecodedTile decodeTile(const HevcConfig &config, const HeifItem &tile)
         de265_push_NAL(decoder, set.data(), int(set.size()), 0, nullptr);
         ++units;
     }
-    // The tile's data: NAL units, each after its length.
-    for (const QByteArrayView extent : tile.extents) {
-        qsizetype at = 0;
-        while (extent.size() - at >= config.lengthBytes) {
-            qint64 length = 0;
-            for (int i = 0; i < config.lengthBytes; ++i)
-                length = length << 8 | quint8(extent[at + i]);
-            at += config.lengthBytes;
-            if (length > extent.size() - at)
-                return result;
-            de265_push_NAL(decoder, extent.data() + at, int(length), 0, nullptr);
-            at += qsizetype(length);
-            ++units;
-        }
+    // The tile's data: NAL units, each after its length (the decoder
+    // copies them).
+    qsizetype at = 0;
+    while (data.size() - at >= config.lengthBytes) {
+        qint64 length = 0;
+        for (int i = 0; i < config.lengthBytes; ++i)
+            length = length << 8 | quint8(data[at + i]);
+        at += config.lengthBytes;
+        if (length > data.size() - at)
+            return result;
+        de265_push_NAL(decoder, data.data() + at, int(length), 0, nullptr);
+        at += qsizetype(length);
+        ++units;
     }
     if (!de265_isOK(de265_flush_data(decoder)))
         return result;
@@ -302,7 +305,7 @@ bool isAlpha(QByteArrayView auxType)
 
 } // namespace
 
-std::optional<ScaledDecodeResult> decodeHeicTiles(QByteArrayView file, QSize cover, const CancelFlag &cancel)
+std::optional<ScaledDecodeResult> decodeHeicTiles(const HeifSource &file, QSize cover, const CancelFlag &cancel)
 {
     const std::optional<HeifMeta> meta = readHeifMeta(file);
     if (!meta)
@@ -319,7 +322,7 @@ std::optional<ScaledDecodeResult> decodeHeicTiles(QByteArrayView file, QSize cov
     int rows = 1, columns = 1;
     QSize size;
     if (primary.type == fourCc("grid")) {
-        const QByteArray grid = itemData(primary, 64);
+        const QByteArray grid = itemData(*meta, primary, file, 64);
         if (grid.size() < 8 || quint8(grid[0]) != 0)
             return std::nullopt;
         const auto byte = [&grid](int at) { return quint32(quint8(grid[at])); };
@@ -384,8 +387,10 @@ std::optional<ScaledDecodeResult> decodeHeicTiles(QByteArrayView file, QSize cov
         const auto decodeColumns = [&](int first) {
             for (int column = first; column < columns && !cancel.cancelled(); column += 2) {
                 const HeifItem &tile = *tiles[row * columns + column];
-                if (const std::optional<HevcConfig> config = readHevcConfig(tile.hvcC))
-                    decoded[size_t(column)] = decodeTile(*config, tile);
+                const std::optional<HevcConfig> config = readHevcConfig(tile.hvcC);
+                const QByteArray data = itemData(*meta, tile, file, MaxTileBytes);
+                if (config && !data.isEmpty())
+                    decoded[size_t(column)] = decodeTile(*config, data);
             }
         };
         if (columns > 1) {
