@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 namespace {
 
 // Big-endian fields read in order from a box's payload; a read past the
@@ -54,6 +56,33 @@ struct Box
     QByteArrayView payload;
 };
 
+// A box's header: its type, and how long it and its header are.
+struct BoxHeader
+{
+    quint32 type;
+    qint64 size;
+    qint64 headerBytes;
+};
+
+// The header at the start of bytes, of a box that may run on for at most
+// available bytes; none when it claims more or is cut short.
+std::optional<BoxHeader> readBoxHeader(QByteArrayView bytes, qint64 available)
+{
+    Fields header(bytes);
+    quint64 size = header.u32();
+    const quint32 type = header.u32();
+    qint64 headerBytes = 8;
+    if (size == 1) {
+        size = header.read(8);
+        headerBytes = 16;
+    } else if (size == 0) {
+        size = quint64(available);
+    }
+    if (header.failed() || size < quint64(headerBytes) || size > quint64(available))
+        return std::nullopt;
+    return BoxHeader{type, qint64(size), headerBytes};
+}
+
 // The boxes of data, front to back; stops at one the data cuts short.
 class Boxes
 {
@@ -61,20 +90,12 @@ public:
     explicit Boxes(QByteArrayView data) : m_data(data) {}
     bool next(Box &box)
     {
-        Fields header(m_data.sliced(m_at));
-        quint64 size = header.u32();
-        box.type = header.u32();
-        qsizetype headerBytes = 8;
-        if (size == 1) {
-            size = header.read(8);
-            headerBytes = 16;
-        } else if (size == 0) {
-            size = quint64(m_data.size() - m_at);
-        }
-        if (header.failed() || size < quint64(headerBytes) || size > quint64(m_data.size() - m_at))
+        const std::optional<BoxHeader> header = readBoxHeader(m_data.sliced(m_at), m_data.size() - m_at);
+        if (!header)
             return false;
-        box.payload = m_data.sliced(m_at + headerBytes, qsizetype(size) - headerBytes);
-        m_at += qsizetype(size);
+        box.type = header->type;
+        box.payload = m_data.sliced(m_at + header->headerBytes, header->size - header->headerBytes);
+        m_at += header->size;
         return true;
     }
 
@@ -257,23 +278,14 @@ QByteArray metaBox(const HeifSource &file)
 {
     qint64 at = 0;
     for (int boxes = 0; boxes < 64 && at < file.size(); ++boxes) {
-        const QByteArray header = file.read(at, std::min<qint64>(16, file.size() - at));
-        Fields fields(header);
-        quint64 size = fields.u32();
-        const quint32 type = fields.u32();
-        qint64 headerBytes = 8;
-        if (size == 1) {
-            size = fields.read(8);
-            headerBytes = 16;
-        } else if (size == 0) {
-            size = quint64(file.size() - at);
-        }
-        if (fields.failed() || size < quint64(headerBytes) || size > quint64(file.size() - at))
+        const std::optional<BoxHeader> header =
+            readBoxHeader(file.read(at, std::min<qint64>(16, file.size() - at)), file.size() - at);
+        if (!header)
             return {};
-        if (type == fourCc("meta"))
-            return size - headerBytes <= quint64(MaxHeifMetaBytes) ? file.read(at + headerBytes, qint64(size) - headerBytes)
-                                                                    : QByteArray();
-        at += qint64(size);
+        const qint64 payload = header->size - header->headerBytes;
+        if (header->type == fourCc("meta"))
+            return payload <= MaxHeifMetaBytes ? file.read(at + header->headerBytes, payload) : QByteArray();
+        at += header->size;
     }
     return {};
 }
