@@ -162,6 +162,8 @@ void TestColour::everyKindTellsItsProfile_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<Decoder>("decode");
     QTest::addColumn<bool>("described");
+    if (!QFile::exists(corpusPath(QStringLiteral("INVENTORY-modern.tsv"))))
+        QSKIP("the shared corpus is not there");
     const auto row = [](const char *path, Decoder decode, bool described) {
         if (QFile::exists(corpusPath(QString::fromLatin1(path))))
             QTest::newRow(path) << corpusPath(QString::fromLatin1(path)) << decode << described;
