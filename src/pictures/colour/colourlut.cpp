@@ -91,24 +91,29 @@ void ColourLut::apply(QRgb *pixels, int count) const
 
 ShaperMatrix::ShaperMatrix(const std::array<std::array<float, 256>, 3> &decode, const std::array<float, 9> &matrix,
                            const std::array<std::vector<quint8>, 3> &encode)
-    : m_decode(decode), m_matrix(matrix), m_encode(encode)
+    : m_contribution{}, m_matrix(matrix), m_encode(encode)
 {
+    // Light of 1 is EncodeSteps - 1 steps; a matrix mixing wide spaces
+    // stays far inside 32 bits at 8 fraction bits.
+    const double scale = double(EncodeSteps - 1) * 256;
+    for (int in = 0; in < 3; ++in)
+        for (int v = 0; v < 256; ++v)
+            for (int out = 0; out < 3; ++out)
+                m_contribution[size_t(in)][size_t(v)][size_t(out)] =
+                    qint32(std::lround(double(matrix[size_t(out * 3 + in)]) * decode[size_t(in)][size_t(v)] * scale));
 }
 
 void ShaperMatrix::apply(QRgb *pixels, int count) const
 {
-    const float *m = m_matrix.data();
-    const auto encode = [](const std::vector<quint8> &table, float light) {
-        const int index = int(std::clamp(light, 0.0f, 1.0f) * float(EncodeSteps - 1) + 0.5f);
-        return int(table[size_t(index)]);
+    const auto encode = [](const std::vector<quint8> &table, qint32 sum) {
+        return int(table[size_t(std::clamp((sum + 128) >> 8, 0, EncodeSteps - 1))]);
     };
     for (int i = 0; i < count; ++i) {
         const QRgb pixel = pixels[i];
-        const float r = m_decode[0][size_t(qRed(pixel))], g = m_decode[1][size_t(qGreen(pixel))],
-                    b = m_decode[2][size_t(qBlue(pixel))];
-        pixels[i] = qRgba(encode(m_encode[0], m[0] * r + m[1] * g + m[2] * b),
-                          encode(m_encode[1], m[3] * r + m[4] * g + m[5] * b),
-                          encode(m_encode[2], m[6] * r + m[7] * g + m[8] * b), qAlpha(pixel));
+        const auto &r = m_contribution[0][size_t(qRed(pixel))], &g = m_contribution[1][size_t(qGreen(pixel))],
+                   &b = m_contribution[2][size_t(qBlue(pixel))];
+        pixels[i] = qRgba(encode(m_encode[0], r[0] + g[0] + b[0]), encode(m_encode[1], r[1] + g[1] + b[1]),
+                          encode(m_encode[2], r[2] + g[2] + b[2]), qAlpha(pixel));
     }
 }
 
