@@ -626,6 +626,34 @@ screenprofile() {
     (( RED >= 205 && RED <= 232 )) || fail "sRGB red drawn as $RED $GREEN $BLUE, not converted to the screen's profile"
 }
 
+# An animated GIF plays on screen: its two frames, red and blue, follow each
+# other every fifth of a second, round and round, while the show's interval
+# (a minute) keeps the picture.
+centre_is() { # centre_is red|blue
+    shoot
+    local r g b
+    read -r r g b <<<"$(mean_rgb "$SHOT" 8 8 $(( $(panel_centre | cut -d' ' -f1) - 4 )) \
+        $(( $(panel_centre | cut -d' ' -f2) - 4 )))"
+    case $1 in
+        red) (( r > 200 && b < 60 )) ;;
+        blue) (( b > 200 && r < 60 )) ;;
+    esac
+}
+animation() {
+    x_server
+    local folder=$WORK/animation
+    mkdir -p "$folder"
+    "$CONVERT" -delay 20 -size 320x240 xc:red xc:blue -loop 0 "$folder/flash.gif" || fail "could not make the animation"
+
+    step plays
+    start_program C.UTF-8 "/d:$folder" /i:60
+    wait_main_window
+    poll 10 centre_is red || fail "the first frame is not shown"
+    poll 5 centre_is blue || fail "the second frame never came"
+    poll 5 centre_is red || fail "the animation did not go round again"
+    xdotool getwindowname "$WIN" >/dev/null || fail "the window went away"
+}
+
 writesnothing() {
     make_folder
     x_server
@@ -754,6 +782,7 @@ case "$CASE" in
     longscan) longscan ;;
     writesnothing) writesnothing ;;
     screenprofile) screenprofile ;;
+    animation) animation ;;
     *) echo "unknown case $CASE"; exit 2 ;;
 esac
 echo "PASS: $CASE"
