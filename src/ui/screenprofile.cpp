@@ -50,7 +50,9 @@ QByteArray publishedScreenProfile(const QScreen *screen)
 
 ScreenProfileFollower::ScreenProfileFollower()
 {
-    useScreen(QGuiApplication::primaryScreen());
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    m_screen = primary;
+    setScreenProfile(publishedScreenProfile(primary));
 }
 
 void ScreenProfileFollower::follow(QWidget *window)
@@ -67,5 +69,10 @@ void ScreenProfileFollower::follow(QWidget *window)
 
 void ScreenProfileFollower::useScreen(const QScreen *screen)
 {
+    // The windows are shown and hidden often; the property is read again
+    // only for another screen.
+    if (screen == m_screen)
+        return;
+    m_screen = screen;
     setScreenProfile(publishedScreenProfile(screen));
 }

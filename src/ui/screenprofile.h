@@ -28,4 +28,5 @@ private:
     void useScreen(const QScreen *screen);
 
     QList<QWidget *> m_followed;
+    const QScreen *m_screen = nullptr; // whose profile is in use
 };
