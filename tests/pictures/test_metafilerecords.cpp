@@ -8,6 +8,8 @@
 #include <QRawFont>
 #include <QTest>
 
+#include <cmath>
+
 void TestMetafile::mappingModes_data()
 {
     QTest::addColumn<QByteArray>("contents");
@@ -585,6 +587,84 @@ void TestMetafile::widePenCoversEllipse()
         QCOMPARE(image.pixel(50, 40), qRgb(255, 0, 0));
         QCOMPARE(image.pixel(50, 20), qRgb(255, 255, 255));
     }
+}
+
+// A pen's width is measured along the logical x axis, whatever the y
+// axis's scale.
+void TestMetafile::penWidthAlongX_data()
+{
+    QTest::addColumn<QSize>("viewport");
+    QTest::addColumn<qreal>("width");
+
+    // Window 100 x 100; a pen 10 units wide.
+    QTest::newRow("same scales") << QSize(200, 200) << qreal(20);
+    QTest::newRow("stretched wide") << QSize(400, 100) << qreal(40);
+    QTest::newRow("stretched tall") << QSize(100, 400) << qreal(10);
+    QTest::newRow("x turned round") << QSize(-400, 100) << qreal(40);
+}
+
+void TestMetafile::penWidthAlongX()
+{
+    QFETCH(QSize, viewport);
+    QFETCH(qreal, width);
+
+    const Played played = play(EmfBuilder()
+                                   .add(SetMapMode, {8})
+                                   .add(SetWindowExtEx, {100, 100})
+                                   .add(SetViewportExtEx, {viewport.width(), viewport.height()})
+                                   .add(CreatePen, {1, 0, 10, 0, rgb(0, 0, 0)})
+                                   .add(SelectObject, {1})
+                                   .add(MoveToEx, {0, 0})
+                                   .add(LineTo, {50, 50})
+                                   .finish());
+    const QList<CanvasCall> strokes = played.canvas.callsOf(CanvasCall::Stroke);
+    QCOMPARE(strokes.size(), 1);
+    QCOMPARE(strokes.first().penWidth, width);
+}
+
+// A font's asked width is measured against the lowercase letters' weighted
+// average: Arial's is 904 units of its 2048 em, so 904 at a 2048 em is its
+// own width, and Liberation Sans draws "a" 1139 units wide. Escapement turns
+// text counterclockwise on the page, clockwise where the mapping turns the
+// y axis upward.
+void TestMetafile::fontWidthAndEscapement_data()
+{
+    QTest::addColumn<qint32>("width");
+    QTest::addColumn<qint32>("escapement");
+    QTest::addColumn<bool>("yUp");
+    QTest::addColumn<qreal>("secondGlyph");
+    QTest::addColumn<qreal>("angle");
+
+    QTest::newRow("the font's own width") << 0 << 0 << false << qreal(1139) << qreal(0);
+    QTest::newRow("its average asked") << 904 << 0 << false << qreal(1139) << qreal(0);
+    QTest::newRow("twice its average") << 1808 << 0 << false << qreal(2278) << qreal(0);
+    QTest::newRow("turned up") << 0 << 900 << false << qreal(1139) << qreal(90);
+    QTest::newRow("y up: turned down") << 0 << 900 << true << qreal(1139) << qreal(-90);
+    QTest::newRow("y up: 270 reads upward") << 0 << 2700 << true << qreal(1139) << qreal(-270);
+}
+
+void TestMetafile::fontWidthAndEscapement()
+{
+    QFETCH(qint32, width);
+    QFETCH(qint32, escapement);
+    QFETCH(bool, yUp);
+    QFETCH(qreal, secondGlyph);
+    QFETCH(qreal, angle);
+
+    EmfBuilder emf;
+    if (yUp)
+        emf.add(SetMapMode, {8}).add(SetWindowExtEx, {1000, -1000}).add(SetViewportExtEx, {1000, 1000});
+    const Played played = play(emf.addRaw(ExtCreateFontIndirectW,
+                                          fontRecordBody(1, -2048, QStringLiteral("Arial"), width, escapement))
+                                   .add(SelectObject, {1})
+                                   .addRaw(ExtTextOutW, textRecordBody(QPoint(0, 0), QStringLiteral("ab"), {}))
+                                   .finish());
+    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    QCOMPARE(texts.size(), 1);
+    const CanvasCall &text = texts.first();
+    QCOMPARE(text.glyphs.size(), 2);
+    QVERIFY2(qAbs(text.glyphs[1].x() - secondGlyph) < 2, qPrintable(QString::number(text.glyphs[1].x())));
+    QVERIFY2(qAbs(std::remainder(text.textAngle - angle, 360)) < 1e-6, qPrintable(QString::number(text.textAngle)));
 }
 
 void TestMetafile::damagedRecordsAreCounted()

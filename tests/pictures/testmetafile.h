@@ -59,6 +59,10 @@ private slots:
     void brushColours_data();
     void brushColours();
     void widePenCoversEllipse();
+    void penWidthAlongX_data();
+    void penWidthAlongX();
+    void fontWidthAndEscapement_data();
+    void fontWidthAndEscapement();
 
     void emfPlusTransforms_data();
     void emfPlusTransforms();
@@ -155,11 +159,12 @@ inline Played play(const QByteArray &file, bool dualFromEmfPlus = true)
     return result;
 }
 
-inline QByteArray fontRecordBody(qint32 handle, qint32 height, const QString &face)
+inline QByteArray fontRecordBody(qint32 handle, qint32 height, const QString &face, qint32 width = 0,
+                                 qint32 escapement = 0)
 {
     QByteArray body;
     appendLe32(body, quint32(handle));
-    for (const qint32 v : {height, 0, 0, 0, 400})
+    for (const qint32 v : {height, width, escapement, escapement, 400})
         appendLe32(body, quint32(v));
     body.append(QByteArray(8, '\0')); // italic .. pitch and family
     QByteArray name(64, '\0');

@@ -8,11 +8,13 @@
 
 namespace {
 
-// How large one logical unit is in device units, for pen widths: the
-// geometric mean of the two axes' scales.
-qreal linearScale(const QTransform &transform)
+// How wide a pen of one logical unit is in device units: GDI measures a pen's
+// width along the logical x axis, so a picture stretched wider than it is
+// tall draws its lines as wide as the stretch, whatever its height.
+qreal penScale(const QTransform &transform)
 {
-    return std::sqrt(std::abs(transform.determinant()));
+    const QPointF unit = transform.map(QPointF(1, 0)) - transform.map(QPointF(0, 0));
+    return std::hypot(unit.x(), unit.y());
 }
 
 // GDI's ROP2 codes and the raster operations QPainter has for them.
@@ -393,7 +395,7 @@ CanvasPen MetafilePlayer::canvasPen() const
     const GdiPen &pen = m_state.pen;
     CanvasPen result;
     result.colour = ropColour(pen.colour);
-    const qreal scale = linearScale(m_state.toDevice());
+    const qreal scale = penScale(m_state.toDevice());
     const bool cosmetic = pen.cosmetic || pen.width <= 0;
     result.width = cosmetic ? 0 : pen.width * scale;
 

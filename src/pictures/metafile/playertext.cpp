@@ -170,7 +170,7 @@ void MetafilePlayer::textOut(const TextOutput &output)
         symbolLookAlikes(run.text, run.glyphs);
 
     if (font.width != 0) {
-        const qreal average = QFontMetricsF(qfont).averageCharWidth() * unit;
+        const qreal average = averageCharacterWidth(raw, qfont) * unit;
         if (average > 0)
             run.xScale = qBound<qreal>(0.05, std::abs(qreal(font.width)) * alongX / average, 20);
     }
@@ -207,9 +207,12 @@ void MetafilePlayer::textOut(const TextOutput &output)
     run.width = pen;
 
     // The baseline's direction: the world transform's, turned by the
-    // escapement (counterclockwise on the page).
+    // escapement. TrueType text turns with the handedness of the logical
+    // space: counterclockwise on the page where its y axis points down, as
+    // by default, clockwise where a mapping turns y (or x) the other way.
     const QPointF baseline = toDevice.map(QPointF(1, 0)) - toDevice.map(QPointF(0, 0));
-    run.angle = -std::atan2(baseline.y(), baseline.x()) * 180 / M_PI + font.escapement / 10.0;
+    const qreal escapement = (toDevice.determinant() < 0 ? -1 : 1) * font.escapement / 10.0;
+    run.angle = -std::atan2(baseline.y(), baseline.x()) * 180 / M_PI + escapement;
     const qreal radians = run.angle * M_PI / 180;
     const QPointF along(std::cos(radians), -std::sin(radians));
     const QPointF down(std::sin(radians), std::cos(radians));

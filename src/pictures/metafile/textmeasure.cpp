@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 
+#include <iterator>
+
 namespace {
 
 bool pairAt(const QString &text, qsizetype i)
@@ -54,4 +56,23 @@ QList<qreal> advancesForUnits(const QString &original, const QString &mapped, co
         ++unit;
     }
     return expanded;
+}
+
+qreal averageCharacterWidth(const QRawFont &raw, const QFont &font)
+{
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz ");
+    static constexpr int weights[] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56,
+                                      56, 17, 4,  49, 56,  71, 31, 10, 18, 3,  18, 2, 166};
+    static_assert(std::size(weights) == 27);
+    if (raw.isValid()) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(letters);
+        if (glyphs.size() == letters.size() && !glyphs.contains(0u)) {
+            const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+            qreal sum = 0;
+            for (qsizetype i = 0; i < advances.size(); ++i)
+                sum += advances[i].x() * weights[i];
+            return sum / 1000;
+        }
+    }
+    return QFontMetricsF(font).averageCharWidth();
 }
