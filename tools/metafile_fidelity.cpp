@@ -4,12 +4,13 @@
 // SSIM on grey levels. Prints one line a file, then the median and the 10th
 // percentile.
 //
-//   metafile_fidelity METAFILES REFERENCES [--out DIR] [--view DIR] [--only TEXT]
-//                     [--exclude FILE] [--dual-from-emf] [--side PIXELS]
+//   metafile_fidelity METAFILES REFERENCES [--out DIR] [--view DIR] [--ours DIR]
+//                     [--only TEXT] [--exclude FILE] [--dual-from-emf] [--side PIXELS]
 //
 // With --out, writes ours and the reference side by side for each file, as
 // compared; --view writes them at the reference's size, so that the worst
-// can be looked at closely. --only keeps the files whose path contains
+// can be looked at closely; --ours writes ours alone as drawn, untrimmed and
+// in its own proportions. --only keeps the files whose path contains
 // TEXT. --exclude names a list of files whose
 // reference is wrong (one a line: the file, relative to METAFILES, then a
 // tab and why; lines starting with # are comments): they are scored and
@@ -186,12 +187,14 @@ int main(int argc, char **argv)
                                                  : QHash<QString, QString>();
     const int viewAt = args.indexOf(QStringLiteral("--view"));
     const QString view = viewAt > 0 && viewAt + 1 < args.size() ? args[viewAt + 1] : QString();
+    const int oursAt = args.indexOf(QStringLiteral("--ours"));
+    const QString oursFolder = oursAt > 0 && oursAt + 1 < args.size() ? args[oursAt + 1] : QString();
     const int onlyAt = args.indexOf(QStringLiteral("--only"));
     const QString only = onlyAt > 0 && onlyAt + 1 < args.size() ? args[onlyAt + 1] : QString();
     const int sideAt = args.indexOf(QStringLiteral("--side"));
     const int side = sideAt > 0 && sideAt + 1 < args.size() ? std::clamp(args[sideAt + 1].toInt(), 16, 8000) : RenderSide;
     const bool dualFromEmfPlus = !args.contains(QStringLiteral("--dual-from-emf"));
-    for (const QString &folder : {out, view}) {
+    for (const QString &folder : {out, view, oursFolder}) {
         if (!folder.isEmpty())
             QDir().mkpath(folder);
     }
@@ -248,6 +251,8 @@ int main(int argc, char **argv)
         name = QStringLiteral("%1_%2.png").arg(int(score * 1000), 4, 10, QLatin1Char('0')).arg(name);
         if (!out.isEmpty())
             sideBySide(a, b).save(QDir(out).filePath(name));
+        if (!oursFolder.isEmpty())
+            ours.save(QDir(oursFolder).filePath(name));
         if (!view.isEmpty())
             sideBySide(mine.scaled(theirs.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), theirs)
                 .save(QDir(view).filePath(name));
