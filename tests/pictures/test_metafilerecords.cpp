@@ -589,6 +589,58 @@ void TestMetafile::widePenCoversEllipse()
     }
 }
 
+// A WMF region selected as the clip moves with OffsetClipRgn; a region
+// record too short for its header makes no region, so selecting it leaves
+// the clip alone, and its slot stays taken for the objects after it.
+void TestMetafile::wmfRegionClip_data()
+{
+    QTest::addColumn<bool>("wellFormed");
+    QTest::addColumn<qint16>("offset");
+    QTest::addColumn<bool>("clipped");
+    QTest::addColumn<QRectF>("bounds");
+
+    QTest::newRow("region") << true << qint16(0) << true << QRectF(100, 100, 200, 200);
+    QTest::newRow("region moved") << true << qint16(300) << true << QRectF(400, 100, 200, 200);
+    QTest::newRow("short record: no region") << false << qint16(300) << false << QRectF();
+}
+
+void TestMetafile::wmfRegionClip()
+{
+    QFETCH(bool, wellFormed);
+    QFETCH(qint16, offset);
+    QFETCH(bool, clipped);
+    QFETCH(QRectF, bounds);
+
+    WmfBuilder wmf;
+    // nextInChain, type, count (2 words), size, scans, max scan, bounds
+    // (left, top, right, bottom), then the scan: count, top, bottom, its
+    // left and right, count again.
+    if (wellFormed)
+        wmf.add(0x06FF, {0, 6, 0, 0, 32, 1, 4, 100, 100, 300, 300, 2, 100, 300, 100, 300, 2});
+    else
+        wmf.add(0x06FF, {300, 300, 100, 100});
+    wmf.add(0x012C, {0})                   // SelectClipRegion
+        .add(0x0220, {0, offset})          // OffsetClipRgn: y, x
+        .add(0x02FA, {0, 1, 0, 0, 0})      // CreatePenIndirect: slot 1
+        .add(0x012D, {1})                  // SelectObject
+        .add(0x0214, {0, 0})               // MoveTo
+        .add(0x0213, {1000, 1000});        // LineTo
+    const Played played = play(wmf.finish(QRect(0, 0, 1000, 1000), 96));
+    QCOMPARE(played.canvas.callsOf(CanvasCall::Stroke).size(), 1);
+    CanvasCall clip;
+    clip.clipNone = true;
+    for (const CanvasCall &call : played.canvas.calls) {
+        if (call.kind == CanvasCall::Clip)
+            clip = call;
+        if (call.kind == CanvasCall::Stroke)
+            break;
+    }
+    QCOMPARE(!clip.clipNone, clipped);
+    if (clipped)
+        QCOMPARE(clip.bounds, bounds);
+    QCOMPARE(played.stats.skipped, wellFormed ? 0 : 2); // the short record, and selecting it
+}
+
 // A pen's width is measured along the logical x axis, whatever the y
 // axis's scale.
 void TestMetafile::penWidthAlongX_data()

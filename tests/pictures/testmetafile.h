@@ -59,6 +59,8 @@ private slots:
     void brushColours_data();
     void brushColours();
     void widePenCoversEllipse();
+    void wmfRegionClip_data();
+    void wmfRegionClip();
     void penWidthAlongX_data();
     void penWidthAlongX();
     void fontWidthAndEscapement_data();

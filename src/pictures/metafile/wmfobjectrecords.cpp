@@ -7,6 +7,8 @@
 
 #include <QRegion>
 
+#include <optional>
+
 namespace {
 
 enum WmfRecord : quint16 {
@@ -122,10 +124,15 @@ GdiFont logFont16(const RecordData &record)
 }
 
 // A Region object: header, bounding box, then scans of x-pairs.
-GdiRegion region(MetafilePlayer &player, const RecordData &record)
+// A Region object: a 22-byte header (its bounds at 14), then its scans.
+// A record too short for the header is damaged and makes no region: its
+// slot stays taken, so that later records name their objects as written.
+std::optional<GdiRegion> region(MetafilePlayer &player, const RecordData &record)
 {
     GdiRegion result;
     const qint64 base = 6;
+    if (!record.has(base, 22))
+        return std::nullopt;
     const int scans = record.i16(base + 10);
     const QRectF bounds(QPointF(record.i16(base + 14), record.i16(base + 16)),
                         QPointF(record.i16(base + 18), record.i16(base + 20)));
@@ -323,9 +330,13 @@ bool playWmfObjectRecord(MetafilePlayer &player, quint32 function, const RecordD
         player.createObjectInFreeSlot(brush);
         break;
     }
-    case CreateRegion:
-        player.createObjectInFreeSlot(region(player, record));
+    case CreateRegion: {
+        std::optional<GdiRegion> made = region(player, record);
+        if (!made)
+            player.skipRecord();
+        player.createObjectInFreeSlot(made ? GdiObject(std::move(*made)) : GdiObject());
         break;
+    }
     case CreatePalette: {
         // Start, entry count, then the entries: red, green, blue, flags.
         GdiPalette palette;
