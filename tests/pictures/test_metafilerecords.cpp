@@ -322,7 +322,9 @@ void TestMetafile::glyphNumbers_data()
 
     QTest::newRow("arial letters") << "Arial" << QStringLiteral("\x24\x25\x03") << QStringLiteral("AB ");
     QTest::newRow("courier new accents") << "Courier New" << QStringLiteral("\x70\x89") << QStringLiteral("\u00E9\u00DF");
-    QTest::newRow("arial hebrew, its own order") << "Arial" << QStringLiteral("\u02A3\u02A2") << QString();
+    // Glyph text is in the order it is seen: dalet, gimel reads gimel-dalet.
+    QTest::newRow("arial hebrew") << "Arial" << QStringLiteral("\u02A3\u02A2\u02BA") << QStringLiteral("\u05D3\u05D2\u05EA");
+    QTest::newRow("hebrew numbers of another face") << "Times New Roman" << QStringLiteral("\u02A3\u02A2") << QString();
     QTest::newRow("segoe ui") << "Segoe UI" << QStringLiteral("\x24\x25") << QString();
 }
 

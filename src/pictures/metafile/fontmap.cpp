@@ -92,6 +92,11 @@ constexpr FaceMapping Faces[] = {
 // Unicode (0 for the Apple logo): Adieresis, Aring, ... dcroat. Numbers 3
 // to 97 are space to asciitilde, in the order of ASCII.
 constexpr char16_t FirstNonAscii = 98;
+// Arial numbers the 27 Hebrew letters, alef to tav with the final forms in
+// their Unicode order, from glyph 672 on: charts written with Hebrew titles
+// name them so.
+constexpr char16_t ArialFirstHebrew = 672;
+constexpr char16_t HebrewLetters = 27;
 constexpr char16_t StandardOrderPastAscii[160] = {
     0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2,
     0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC,
@@ -154,7 +159,9 @@ QString charactersOfGlyphNumbers(const QString &windowsFace, const QString &numb
     static const QStringList faces{QStringLiteral("arial"), QStringLiteral("helvetica"),
                                    QStringLiteral("times new roman"), QStringLiteral("times"),
                                    QStringLiteral("courier new"), QStringLiteral("courier")};
-    const bool standardOrder = faces.contains(plainFace(windowsFace));
+    const QString face = plainFace(windowsFace);
+    const bool standardOrder = faces.contains(face);
+    const bool arial = face == faces[0] || face == faces[1];
     QString characters(numbers.size(), QLatin1Char(' '));
     for (qsizetype i = 0; standardOrder && i < numbers.size(); ++i) {
         const char16_t glyph = numbers.at(i).unicode();
@@ -163,6 +170,8 @@ QString charactersOfGlyphNumbers(const QString &windowsFace, const QString &numb
             c = char16_t(glyph + 29); // space .. asciitilde
         else if (glyph >= FirstNonAscii && glyph < FirstNonAscii + std::size(StandardOrderPastAscii))
             c = StandardOrderPastAscii[glyph - FirstNonAscii];
+        else if (arial && glyph >= ArialFirstHebrew && glyph < ArialFirstHebrew + HebrewLetters)
+            c = char16_t(0x05D0 + (glyph - ArialFirstHebrew)); // alef .. tav
         if (c != 0)
             characters[i] = QChar(c);
     }

@@ -17,8 +17,9 @@ QStringList linuxFamiliesFor(const QString &windowsFace, quint8 pitchAndFamily, 
 // The characters that glyph numbers of a file's font stand for, a space
 // where none is known: Arial, Times New Roman and Courier New (and the
 // names Windows draws with those) number their first 258 glyphs in the
-// standard Macintosh order of TrueType fonts. Their stand-ins number them
-// otherwise, and every other face has an order of its own.
+// standard Macintosh order of TrueType fonts, and Arial its Hebrew letters
+// in a block of their own. Their stand-ins number them otherwise, and every
+// other face has an order of its own.
 QString charactersOfGlyphNumbers(const QString &windowsFace, const QString &numbers);
 
 // The Unicode character the Symbol font draws at code (0x20..0xFF); code
