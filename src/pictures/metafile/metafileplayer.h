@@ -256,6 +256,7 @@ private:
     bool m_canvasAntialias = true;
     bool m_canvasSmooth = true;
     QHash<QString, QPair<QFont, QRawFont>> m_fonts;
+    QHash<QString, qreal> m_averageWidths; // by QFont::key()
 
     std::unique_ptr<EmfPlusPlayer> m_emfPlus;
     bool m_dualFromEmfPlus = true;

@@ -170,7 +170,11 @@ void MetafilePlayer::textOut(const TextOutput &output)
         symbolLookAlikes(run.text, run.glyphs);
 
     if (font.width != 0) {
-        const qreal average = averageCharacterWidth(raw, qfont) * unit;
+        const QString fontKey = qfont.key();
+        auto known = m_averageWidths.constFind(fontKey);
+        if (known == m_averageWidths.constEnd())
+            known = m_averageWidths.insert(fontKey, averageCharacterWidth(raw, qfont));
+        const qreal average = *known * unit;
         if (average > 0)
             run.xScale = qBound<qreal>(0.05, std::abs(qreal(font.width)) * alongX / average, 20);
     }
