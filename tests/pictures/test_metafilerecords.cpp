@@ -643,6 +643,39 @@ void TestMetafile::wmfRegionClip()
     QCOMPARE(played.stats.skipped, wellFormed ? 0 : 2); // the short record, and selecting it
 }
 
+// Text clipped to its rectangle fills its opaque cells within it too; the
+// clip is the file's own again afterwards, so an ExcludeClipRect that
+// follows applies to what is drawn next.
+void TestMetafile::clippedTextThenExclude()
+{
+    QByteArray text = textRecordBody(QPoint(10, 10), QStringLiteral("abc"), {});
+    qToLittleEndian<quint32>(0x4, text.data() + 44); // ETO_CLIPPED
+    for (const int at : {56, 60})                     // rectangle (0, 0)-(50, 50)
+        qToLittleEndian<qint32>(50, text.data() + at);
+    const Played played = play(EmfBuilder()
+                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -20, QStringLiteral("Arial")))
+                                   .add(SelectObject, {1})
+                                   .addRaw(ExtTextOutW, text)
+                                   .add(ExcludeClipRect, {0, 0, 100, 100})
+                                   .add(SelectObject, {NullPen})
+                                   .add(Rectangle, {0, 0, 1000, 1000})
+                                   .finish());
+    QList<CanvasCall> clipsAtFills;
+    CanvasCall clip;
+    clip.clipNone = true;
+    for (const CanvasCall &call : played.canvas.calls) {
+        if (call.kind == CanvasCall::Clip)
+            clip = call;
+        if (call.kind == CanvasCall::Fill)
+            clipsAtFills.append(clip);
+    }
+    QCOMPARE(clipsAtFills.size(), 2); // the text's cells, the rectangle
+    QVERIFY(clipsAtFills[0].clipRect);
+    QCOMPARE(clipsAtFills[0].bounds, QRectF(0, 0, 50, 50));
+    QVERIFY(!clipsAtFills[1].clipNone && !clipsAtFills[1].clipRect);
+    QVERIFY(clipsAtFills[1].bounds.contains(QRectF(0, 0, 1000, 1000)));
+}
+
 // A pen's width is measured along the logical x axis, whatever the y
 // axis's scale.
 void TestMetafile::penWidthAlongX_data()

@@ -61,6 +61,7 @@ private slots:
     void widePenCoversEllipse();
     void wmfRegionClip_data();
     void wmfRegionClip();
+    void clippedTextThenExclude();
     void penWidthAlongX_data();
     void penWidthAlongX();
     void fontWidthAndEscapement_data();

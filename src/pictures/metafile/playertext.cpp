@@ -250,19 +250,6 @@ void MetafilePlayer::textOut(const TextOutput &output)
             m_state.currentPosition = back.map(end);
     }
 
-    // With an opaque background mode the character cells are filled too.
-    if (m_state.opaqueBackground && !(output.options & EtoOpaque)) {
-        const QPointF top = run.origin - down * ascent;
-        const QPolygonF cell{top, top + along * run.width, top + along * run.width + down * (ascent + descent),
-                             top + down * (ascent + descent)};
-        QPainterPath area;
-        area.addPolygon(cell);
-        area.closeSubpath();
-        GdiBrush background;
-        background.colour = m_state.backgroundColour;
-        fillDevicePath(area, background);
-    }
-
     const bool clipped = (output.options & EtoClipped) && !box.isEmpty();
     const ClipRegion savedClip = m_state.clip;
     const quint64 savedSerial = m_state.clipSerial;
@@ -274,6 +261,19 @@ void MetafilePlayer::textOut(const TextOutput &output)
             return;
         m_state.clip.combine(area, RegionMode::And);
         touchClip();
+    }
+    // With an opaque background mode the character cells are filled too,
+    // within the clipping rectangle as the text is.
+    if (m_state.opaqueBackground && !(output.options & EtoOpaque)) {
+        const QPointF top = run.origin - down * ascent;
+        const QPolygonF cell{top, top + along * run.width, top + along * run.width + down * (ascent + descent),
+                             top + down * (ascent + descent)};
+        QPainterPath area;
+        area.addPolygon(cell);
+        area.closeSubpath();
+        GdiBrush background;
+        background.colour = m_state.backgroundColour;
+        fillDevicePath(area, background);
     }
     if (prepareDrawing()) {
         if (!glyphIndices && ((output.options & EtoRtlReading) || hasRightToLeft(run.text)))
