@@ -349,6 +349,33 @@ void TestMetafile::glyphNumbers()
 
 // With ETO_PDY the advances come as pairs, across and up: each character
 // is placed after the one before it by both.
+// A face installed under the name the file gives draws its glyph numbers
+// from its own glyph table, whatever characters they stand for.
+void TestMetafile::glyphNumbersOfAnInstalledFace()
+{
+    QFont dejaVu(QStringLiteral("DejaVu Sans"));
+    dejaVu.setPixelSize(100);
+    const QRawFont raw = QRawFont::fromFont(dejaVu);
+    if (raw.familyName() != QLatin1String("DejaVu Sans"))
+        QSKIP("DejaVu Sans is not installed");
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("\u05D0Z"));
+    QVERIFY(!glyphs.contains(0u));
+    QString numbers;
+    for (const quint32 glyph : glyphs)
+        numbers.append(QChar(char16_t(glyph)));
+    QByteArray text = textRecordBody(QPoint(0, 0), numbers, {});
+    qToLittleEndian<quint32>(0x10, text.data() + 44);
+    const Played played = play(EmfBuilder()
+                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, QStringLiteral("DejaVu Sans")))
+                                   .add(SelectObject, {1})
+                                   .addRaw(ExtTextOutW, text)
+                                   .finish());
+    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(texts.first().glyphIds, glyphs);
+    QVERIFY(texts.first().bounds.width() > 100); // advanced by the glyphs' own widths
+}
+
 void TestMetafile::textRises_data()
 {
     QTest::addColumn<QByteArray>("contents");

@@ -49,6 +49,7 @@ private slots:
     void symbolFonts();
     void glyphNumbers_data();
     void glyphNumbers();
+    void glyphNumbersOfAnInstalledFace();
     void textRises_data();
     void textRises();
     void bezierToFigures_data();

@@ -128,11 +128,14 @@ void MetafilePlayer::textOut(const TextOutput &output)
     const GdiFont &font = m_state.font;
     QFont qfont;
     const QRawFont raw = rawFontFor(font, qfont);
-    // Glyph numbers name glyphs of the file's font: drawn as the characters
+    // Glyph numbers name glyphs of the file's font: drawn from that font
+    // where it is installed under its own name, otherwise as the characters
     // they are known to stand for, left out where none is known.
     const bool glyphIndices = output.options & EtoGlyphIndex;
-    const QString numbered = glyphIndices ? charactersOfGlyphNumbers(font.faceName, output.text) : QString();
-    if (glyphIndices && numbered.trimmed().isEmpty()) {
+    const bool ownGlyphs = glyphIndices && raw.isValid() && plainFace(raw.familyName()) == plainFace(font.faceName);
+    const QString numbered = glyphIndices && !ownGlyphs ? charactersOfGlyphNumbers(font.faceName, output.text)
+                                                        : QString(output.text.size(), QLatin1Char(' '));
+    if (glyphIndices && !ownGlyphs && numbered.trimmed().isEmpty()) {
         unsupportedRecord();
         return;
     }
@@ -165,7 +168,15 @@ void MetafilePlayer::textOut(const TextOutput &output)
     run.underline = font.underline;
     run.strikeOut = font.strikeOut;
     const qsizetype count = run.text.size();
-    const QList<qreal> advances = measureText(raw, qfont, run.text, run.glyphs);
+    QList<qreal> advances;
+    if (ownGlyphs) {
+        for (const QChar number : output.text)
+            run.glyphs.append(number.unicode());
+        for (const QPointF &advance : raw.advancesForGlyphIndexes(run.glyphs))
+            advances.append(advance.x());
+    } else {
+        advances = measureText(raw, qfont, run.text, run.glyphs);
+    }
     if (symbols == SymbolSet::Symbol)
         symbolLookAlikes(run.text, run.glyphs);
 
