@@ -15,23 +15,37 @@ constexpr double NsPerRow = 20;
 } // namespace
 
 FillCost::FillCost(const QList<QPolygonF> &outline, const QRect &target)
+    : m_rows(std::max(0, target.height()))
 {
-    const int rows = std::max(0, target.height());
+    const double top = target.top(), width = std::max(1, target.width());
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (const QPolygonF &polygon : outline) {
+        for (const QPointF &point : polygon) {
+            low = std::min(low, point.y() - top); // a NaN compares false and is passed over
+            high = std::max(high, point.y() - top);
+        }
+    }
+    if (!(high > 0 && low < m_rows))
+        return;
+    m_first = int(std::max(0.0, std::floor(low)));
+    const int count = int(std::min(double(m_rows), std::ceil(high))) - m_first;
+    if (count <= 0)
+        return;
+
     // Each edge adds, to every row it crosses, one crossing and the cells
     // it makes in a row (more for a flat edge), as differences from row to
     // row.
-    std::vector<double> crossings(size_t(rows) + 1, 0), cells(size_t(rows) + 1, 0);
-    const double top = target.top(), width = std::max(1, target.width());
+    std::vector<double> crossings(size_t(count) + 1, 0), cells(size_t(count) + 1, 0);
     for (const QPolygonF &polygon : outline) {
         const qsizetype n = polygon.size();
         for (qsizetype i = 0; i < n; ++i) {
             const QPointF a = polygon[i], b = polygon[(i + 1) % n];
             const double y0 = std::min(a.y(), b.y()) - top, y1 = std::max(a.y(), b.y()) - top;
-            if (!(y1 > 0 && y0 < rows)) // outside, or not a number
+            if (!(y1 > 0 && y0 < m_rows)) // outside, or not a number
                 continue;
-            const int first = int(std::max(0.0, std::floor(y0)));
-            const int last = int(std::min(double(rows - 1), std::ceil(y1) - 1));
-            if (last < first)
+            const int first = int(std::max(0.0, std::floor(y0))) - m_first;
+            const int last = int(std::min(double(m_rows - 1), std::ceil(y1) - 1)) - m_first;
+            if (last < first || first < 0 || last >= count)
                 continue;
             const double perRow = std::min(width, 1 + std::abs(b.x() - a.x()) / std::max(1.0, y1 - y0));
             crossings[size_t(first)] += 1;
@@ -40,40 +54,53 @@ FillCost::FillCost(const QList<QPolygonF> &outline, const QRect &target)
             cells[size_t(last) + 1] -= perRow;
         }
     }
-    m_antialiased.resize(size_t(rows));
-    m_plain.resize(size_t(rows));
-    m_crossings.resize(size_t(rows));
+    m_antialiased.resize(size_t(count));
+    m_plain.resize(size_t(count));
+    m_crossings.resize(size_t(count));
     double c = 0, k = 0;
-    for (int r = 0; r < rows; ++r) {
+    double lastAcross = 0, lastPlain = NsPerRow; // rows mostly cross as many edges as the row above
+    for (int r = 0; r < count; ++r) {
         c += crossings[size_t(r)];
         k += cells[size_t(r)];
         const double across = std::max(0.0, c), made = std::max(0.0, k);
+        if (across != lastAcross) {
+            lastAcross = across;
+            lastPlain = NsPerRow + across * (std::log2(across + 1) + 1) * PlainNsPerCrossing;
+        }
         m_crossings[size_t(r)] = across;
         m_antialiased[size_t(r)] = NsPerRow + made * AntialiasedNsPerCell + made * made * AntialiasedNsPerCellSquared;
-        m_plain[size_t(r)] = NsPerRow + across * (std::log2(across + 1) + 1) * PlainNsPerCrossing;
+        m_plain[size_t(r)] = lastPlain;
     }
+}
+
+double FillCost::rowCost(const std::vector<double> &perRow, int first, int last) const
+{
+    first = std::max(0, first);
+    last = std::min(last, m_rows - 1);
+    if (last < first)
+        return 0;
+    const int from = std::max(first, m_first), to = std::min(last, m_first + int(perRow.size()) - 1);
+    double sum = NsPerRow * (last - first + 1 - std::max(0, to - from + 1));
+    for (int r = from; r <= to; ++r)
+        sum += perRow[size_t(r - m_first)];
+    return sum;
 }
 
 double FillCost::antialiased(int first, int last) const
 {
-    double sum = 0;
-    for (int r = std::max(0, first); r <= last && r < rows(); ++r)
-        sum += m_antialiased[size_t(r)];
-    return sum;
+    return rowCost(m_antialiased, first, last);
 }
 
 double FillCost::crossings(int first, int last) const
 {
     double most = 0;
-    for (int r = std::max(0, first); r <= last && r < rows(); ++r)
-        most = std::max(most, m_crossings[size_t(r)]);
+    const int from = std::max(first, m_first), to = std::min(last, m_first + int(m_crossings.size()) - 1);
+    for (int r = from; r <= to; ++r)
+        most = std::max(most, m_crossings[size_t(r - m_first)]);
     return most;
 }
 
 double FillCost::plain(int first, int last) const
 {
-    double sum = 0;
-    for (int r = std::max(0, first); r <= last && r < rows(); ++r)
-        sum += m_plain[size_t(r)];
-    return sum;
+    return rowCost(m_plain, first, last);
 }

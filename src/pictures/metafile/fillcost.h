@@ -23,10 +23,17 @@ public:
     double plain(int first, int last) const;
     // The most edges any of the rows crosses.
     double crossings(int first, int last) const;
-    int rows() const { return int(m_antialiased.size()); }
+    int rows() const { return m_rows; }
 
 private:
-    std::vector<double> m_antialiased; // per row
+    // Rows the outline does not reach cost only their own passing; the
+    // others are counted from m_first on, so that a small shape costs its
+    // own rows to estimate, not the target's.
+    double rowCost(const std::vector<double> &perRow, int first, int last) const;
+
+    int m_rows = 0;
+    int m_first = 0;
+    std::vector<double> m_antialiased; // per row, from m_first
     std::vector<double> m_plain;
     std::vector<double> m_crossings;
 };
