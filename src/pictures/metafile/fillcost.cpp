@@ -6,9 +6,11 @@
 namespace {
 
 // Measured on this machine's Qt 6.4 raster engine (2,000 and 20,000
-// scattered points over 1080 rows, drawn in bands).
+// scattered points over 1080 rows, drawn in bands; and overlapping strips
+// crossing each row 8 to 512 times, drawn in bands of 16 rows, where a row
+// of 512 crossings cost 240 microseconds).
 constexpr double AntialiasedNsPerCell = 12;
-constexpr double AntialiasedNsPerCellSquared = 0.16;
+constexpr double AntialiasedNsPerCellSquared = 0.8;
 constexpr double PlainNsPerCrossing = 8;
 constexpr double NsPerRow = 20;
 
@@ -57,6 +59,7 @@ FillCost::FillCost(const QList<QPolygonF> &outline, const QRect &target)
     m_antialiased.resize(size_t(count));
     m_plain.resize(size_t(count));
     m_crossings.resize(size_t(count));
+    m_cells.resize(size_t(count));
     double c = 0, k = 0;
     double lastAcross = 0, lastPlain = NsPerRow; // rows mostly cross as many edges as the row above
     for (int r = 0; r < count; ++r) {
@@ -68,6 +71,7 @@ FillCost::FillCost(const QList<QPolygonF> &outline, const QRect &target)
             lastPlain = NsPerRow + across * (std::log2(across + 1) + 1) * PlainNsPerCrossing;
         }
         m_crossings[size_t(r)] = across;
+        m_cells[size_t(r)] = made;
         m_antialiased[size_t(r)] = NsPerRow + made * AntialiasedNsPerCell + made * made * AntialiasedNsPerCellSquared;
         m_plain[size_t(r)] = lastPlain;
     }
@@ -89,6 +93,15 @@ double FillCost::rowCost(const std::vector<double> &perRow, int first, int last)
 double FillCost::antialiased(int first, int last) const
 {
     return rowCost(m_antialiased, first, last);
+}
+
+double FillCost::cells(int first, int last) const
+{
+    double sum = 0;
+    const int from = std::max(first, m_first), to = std::min(last, m_first + int(m_cells.size()) - 1);
+    for (int r = from; r <= to; ++r)
+        sum += m_cells[size_t(r - m_first)];
+    return sum;
 }
 
 double FillCost::crossings(int first, int last) const

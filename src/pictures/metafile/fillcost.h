@@ -23,6 +23,8 @@ public:
     double plain(int first, int last) const;
     // The most edges any of the rows crosses.
     double crossings(int first, int last) const;
+    // The cells the antialiasing rasteriser makes in the rows.
+    double cells(int first, int last) const;
     int rows() const { return m_rows; }
 
 private:
@@ -36,4 +38,5 @@ private:
     std::vector<double> m_antialiased; // per row, from m_first
     std::vector<double> m_plain;
     std::vector<double> m_crossings;
+    std::vector<double> m_cells;
 };

@@ -46,6 +46,10 @@ constexpr double FillElementNs = 80;
 constexpr double BandElementNs = 40;
 constexpr double BandPointNs = 40;
 constexpr double MaxWindowPoints = 1.5e5;
+// The antialiasing rasteriser keeps a band's cells in a pool of its own;
+// past it, it walks the whole outline again for each part of the band that
+// fits, so a band's cost grows with its height times its crossings.
+constexpr double MaxBandCells = 4096;
 constexpr double RegionRectNs = 100;
 
 // A fill that costs more is drawn in bands that cost about this much.
@@ -174,10 +178,12 @@ void QPainterCanvas::fillVisible(const QPainterPath &path, const QList<QBrush> &
         const double rowArea = perPixel * bounds.width();
         for (int top = first; top <= last;) {
             double band = CallNs + setUp;
+            double cells = 0;
             int bottom = top;
-            do // at least a row
+            do { // at least a row
                 band += (smooth ? cost.antialiased(bottom, bottom) : cost.plain(bottom, bottom)) * brushes.size() + rowArea;
-            while (++bottom <= last && band < BandNs);
+                cells += smooth ? cost.cells(bottom, bottom) : 0;
+            } while (++bottom <= last && band < BandNs && cells < MaxBandCells);
             edges.append(target.top() + bottom);
             costs.append(band + cost.crossings(top, bottom - 1) * 2 * BandPointNs);
             points.append(cost.crossings(top, bottom - 1) * 2);
@@ -393,14 +399,17 @@ void QPainterCanvas::strokePath(const QPainterPath &path, const CanvasPen &pen)
     const QRectF reachRect = m_base.mapRect(visible.boundingRect()).adjusted(-reach, -reach, reach, reach);
     const QRectF covered = reachRect.intersected(m_target);
     const double area = std::min(lengthPixels * pixels, covered.isValid() ? covered.width() * covered.height() : 0.0);
-    const double estimate = CallNs + elements * PathElementNs + area * pixelCost(qpen.brush())
-                            + (pixels > m_targetSide / 8 ? WideStrokeNs : 0);
-    if (elements < 200 && estimate < BandNs) {
+    const bool wide = pixels > m_targetSide / 8;
+    const double estimate = CallNs + elements * PathElementNs + area * pixelCost(qpen.brush()) + (wide ? WideStrokeNs : 0);
+    // A wide pen's outline can cross itself many times a row (round a
+    // tight curve), which its area does not tell: it is filled as an
+    // outline, which counts its crossings.
+    if (elements < 200 && estimate < BandNs && !wide) {
         if (pay(estimate))
             m_painter.strokePath(visible, qpen);
         return;
     }
-    if (!pay(CallNs + elements * PathElementNs + (pixels > m_targetSide / 8 ? WideStrokeNs : 0)))
+    if (!pay(CallNs + elements * PathElementNs + (wide ? WideStrokeNs : 0)))
         return;
     QPainterPathStroker stroker(qpen);
     fillVisible(visibleFill(stroker.createStroke(visible)), {qpen.brush()});
