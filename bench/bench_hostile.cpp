@@ -243,6 +243,7 @@ std::vector<Case> cases()
         {"WMF, 1,000 hatched full-frame ellipses", "hatch.wmf", [](const QString &p) { return writeFile(p, hostile::hatchedEllipsesWmf(1000)); }},
         {"EMF, 2,000 ellipses, pen 3 pictures wide", "pen.emf", [](const QString &p) { return writeFile(p, hostile::ellipsesWithAHugePen(2000)); }},
         {"EMF, 300 ellipses XOR-ed into the clip", "xor.emf", [](const QString &p) { return writeFile(p, hostile::clipPathOfXoredEllipses(300)); }},
+        {"EMF, 10 zigzags of 199 points, pen a ninth wide", "zigzag.emf", [](const QString &p) { return writeFile(p, hostile::zigzagsWithAWidePen(10)); }},
         {"EMF, 4 M SetPixelV (80 MB)", "pixels.emf", [](const QString &p) { return writeFile(p, hostile::singlePixels(4'000'000)); }},
         {"EMF+, 500,000-point path filled 40 times", "plus.emf", [](const QString &p) { return writeFile(p, hostile::emfPlusPathFilledAgain(500'000, 40)); }},
         {"EMF, StretchDIBits of an empty 8000x8000 RLE", "rle.emf", [](const QString &p) { return writeFile(p, hostile::stretchedEmptyRleBitmap()); }},

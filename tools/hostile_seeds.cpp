@@ -53,6 +53,7 @@ int main(int argc, char **argv)
     ok &= write(emf, "hatched-full-frame-ellipses-1000.emf", hostile::hatchedEllipses(1000));
     ok &= write(emf, "ellipses-with-a-pen-three-pictures-wide-200.emf", hostile::ellipsesWithAHugePen(200));
     ok &= write(emf, "clip-path-of-300-xored-ellipses.emf", hostile::clipPathOfXoredEllipses(300));
+    ok &= write(emf, "zigzags-with-a-pen-a-ninth-of-the-picture-wide-2.emf", hostile::zigzagsWithAWidePen(2));
     ok &= write(emf, "emfplus-path-of-1000-points-filled-40-times.emf", hostile::emfPlusPathFilledAgain(1000, 40));
     ok &= write(emf, "stretchdibits-of-an-empty-8000x8000-rle-bitmap.emf", hostile::stretchedEmptyRleBitmap());
     ok &= write(wmf, "hatched-full-frame-ellipses-1000.wmf", hostile::hatchedEllipsesWmf(1000));

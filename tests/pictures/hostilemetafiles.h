@@ -6,7 +6,8 @@
 // ellipses, pens wider than the picture, clip paths made of hundreds of
 // XOR-ed ellipses, millions of single pixels, an EMF+ path of half a
 // million points filled again and again, and bitmaps that claim 64 million
-// pixels. Every picture is 1000 x 1000 device units.
+// pixels, and lines that zigzag across the picture with a wide pen. Every
+// picture is 1000 x 1000 device units.
 
 #include "metafilebuilder.h"
 
@@ -16,7 +17,7 @@ namespace hostile {
 
 // EMF records.
 enum : quint32 {
-    EmrPolygon = 3, EmrSetPixelV = 15, EmrSelectObject = 37, EmrCreatePen = 38, EmrCreateBrushIndirect = 39,
+    EmrPolygon = 3, EmrPolyline = 4, EmrSetPixelV = 15, EmrSelectObject = 37, EmrCreatePen = 38, EmrCreateBrushIndirect = 39,
     EmrEllipse = 42, EmrBeginPath = 59, EmrEndPath = 60, EmrSelectClipPath = 67, EmrComment = 70,
     EmrStretchDiBits = 81, EmrPolygon16 = 86, EmrAlphaBlend = 114,
 };
@@ -77,6 +78,22 @@ inline QByteArray ellipsesWithAHugePen(int count)
     for (int i = 0; i < count; ++i) {
         const int r = 10 + (i * 37) % (Side / 2);
         builder.add(EmrEllipse, {Side / 2 - r, Side / 2 - r, Side / 2 + r, Side / 2 + r});
+    }
+    return emf(builder);
+}
+
+// count polylines of 199 points zigzagging from the top of the picture to
+// its bottom, with a pen a ninth of the picture wide: each crosses every row
+// about 200 times, and its outline twice that (16 KB for 10).
+inline QByteArray zigzagsWithAWidePen(int count)
+{
+    EmfBuilder builder;
+    builder.add(EmrCreatePen, {1, 0 /* PS_SOLID */, Side / 9, 0, 0x0000ff}).add(EmrSelectObject, {1});
+    for (int k = 0; k < count; ++k) {
+        QList<qint32> record{0, 0, Side, Side, 199};
+        for (int i = 0; i < 199; ++i)
+            record << 5 * i + k << (i % 2 ? Side : 0);
+        builder.add(EmrPolyline, record);
     }
     return emf(builder);
 }

@@ -46,6 +46,8 @@ constexpr double FillElementNs = 80;
 constexpr double BandElementNs = 40;
 constexpr double BandPointNs = 40;
 constexpr double MaxWindowPoints = 1.5e5;
+// A line that crosses a row more often than this is stroked as an outline.
+constexpr double CrowdedLineCrossings = 16;
 // The antialiasing rasteriser keeps a band's cells in a pool of its own;
 // past it, it walks the whole outline again for each part of the band that
 // fits, so a band's cost grows with its height times its crossings.
@@ -402,9 +404,12 @@ void QPainterCanvas::strokePath(const QPainterPath &path, const CanvasPen &pen)
     const bool wide = pixels > m_targetSide / 8;
     const double estimate = CallNs + elements * PathElementNs + area * pixelCost(qpen.brush()) + (wide ? WideStrokeNs : 0);
     // A wide pen's outline can cross itself many times a row (round a
-    // tight curve), which its area does not tell: it is filled as an
-    // outline, which counts its crossings.
-    if (elements < 200 && estimate < BandNs && !wide) {
+    // tight curve), and so can any pen's along a line that crosses a row
+    // many times: neither shows in the area, so such a line is filled as
+    // its outline, whose crossings are counted.
+    const FillCost centre(visible.toSubpathPolygons(m_base), m_target.toAlignedRect());
+    const bool crowded = centre.crossings(0, centre.rows() - 1) > CrowdedLineCrossings;
+    if (elements < 200 && estimate < BandNs && !wide && !crowded) {
         if (pay(estimate))
             m_painter.strokePath(visible, qpen);
         return;
