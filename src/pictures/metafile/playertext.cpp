@@ -8,7 +8,6 @@
 #include "textmeasure.h"
 #include "metafilelimits.h"
 
-#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QtEndian>
