@@ -8,12 +8,10 @@ namespace {
 // Measured on this machine's Qt 6.4 raster engine (2,000 and 20,000
 // scattered points over 1080 rows, drawn in bands; and overlapping strips
 // crossing each row 8 to 512 times, drawn in bands of 16 rows, where a row
-// of 512 crossings cost 240 microseconds antialiased; drawn whole without
-// antialiasing, 225).
+// of 512 crossings cost 240 microseconds antialiased).
 constexpr double AntialiasedNsPerCell = 12;
 constexpr double AntialiasedNsPerCellSquared = 0.8;
 constexpr double PlainNsPerCrossing = 8;
-constexpr double PlainNsPerCrossingSquared = 0.6;
 constexpr double NsPerRow = 20;
 
 } // namespace
@@ -70,8 +68,7 @@ FillCost::FillCost(const QList<QPolygonF> &outline, const QRect &target)
         const double across = std::max(0.0, c), made = std::max(0.0, k);
         if (across != lastAcross) {
             lastAcross = across;
-            lastPlain = NsPerRow + across * (std::log2(across + 1) + 1) * PlainNsPerCrossing
-                        + across * across * PlainNsPerCrossingSquared;
+            lastPlain = NsPerRow + across * (std::log2(across + 1) + 1) * PlainNsPerCrossing;
         }
         m_crossings[size_t(r)] = across;
         m_cells[size_t(r)] = made;
