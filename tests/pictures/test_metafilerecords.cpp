@@ -310,6 +310,24 @@ void TestMetafile::symbolFonts()
     QCOMPARE(texts.first().text, drawn);
 }
 
+namespace {
+
+// The text calls of an ExtTextOutW whose string is glyph numbers
+// (ETO_GLYPH_INDEX) in face, 100 units high.
+QList<CanvasCall> textOfGlyphNumbers(const QString &face, const QString &numbers)
+{
+    QByteArray text = textRecordBody(QPoint(0, 0), numbers, {});
+    qToLittleEndian<quint32>(0x10, text.data() + 44);
+    const Played played = play(EmfBuilder()
+                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, face))
+                                   .add(SelectObject, {1})
+                                   .addRaw(ExtTextOutW, text)
+                                   .finish());
+    return played.canvas.callsOf(CanvasCall::Text);
+}
+
+} // namespace
+
 // Glyph numbers (ETO_GLYPH_INDEX) name glyphs of the file's font: drawn as
 // the characters they stand for where the font's glyph order is known
 // (the standard Macintosh order of Arial, Times New Roman and Courier New),
@@ -334,14 +352,7 @@ void TestMetafile::glyphNumbers()
     QFETCH(QString, numbers);
     QFETCH(QString, drawn);
 
-    QByteArray text = textRecordBody(QPoint(0, 0), numbers, {});
-    qToLittleEndian<quint32>(0x10, text.data() + 44);
-    const Played played = play(EmfBuilder()
-                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, face))
-                                   .add(SelectObject, {1})
-                                   .addRaw(ExtTextOutW, text)
-                                   .finish());
-    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    const QList<CanvasCall> texts = textOfGlyphNumbers(face, numbers);
     QCOMPARE(texts.size(), drawn.isEmpty() ? 0 : 1);
     if (!drawn.isEmpty())
         QCOMPARE(texts.first().text, drawn);
@@ -363,14 +374,7 @@ void TestMetafile::glyphNumbersOfAnInstalledFace()
     QString numbers;
     for (const quint32 glyph : glyphs)
         numbers.append(QChar(char16_t(glyph)));
-    QByteArray text = textRecordBody(QPoint(0, 0), numbers, {});
-    qToLittleEndian<quint32>(0x10, text.data() + 44);
-    const Played played = play(EmfBuilder()
-                                   .addRaw(ExtCreateFontIndirectW, fontRecordBody(1, -100, QStringLiteral("DejaVu Sans")))
-                                   .add(SelectObject, {1})
-                                   .addRaw(ExtTextOutW, text)
-                                   .finish());
-    const QList<CanvasCall> texts = played.canvas.callsOf(CanvasCall::Text);
+    const QList<CanvasCall> texts = textOfGlyphNumbers(QStringLiteral("DejaVu Sans"), numbers);
     QCOMPARE(texts.size(), 1);
     QCOMPARE(texts.first().glyphIds, glyphs);
     QVERIFY(texts.first().bounds.width() > 100); // advanced by the glyphs' own widths

@@ -407,9 +407,11 @@ void QPainterCanvas::strokePath(const QPainterPath &path, const CanvasPen &pen)
     // tight curve), and so can any pen's along a line that crosses a row
     // many times: neither shows in the area, so such a line is filled as
     // its outline, whose crossings are counted.
-    const FillCost centre(visible.toSubpathPolygons(m_base), m_target.toAlignedRect());
-    const bool crowded = centre.crossings(0, centre.rows() - 1) > CrowdedLineCrossings;
-    if (elements < 200 && estimate < BandNs && !wide && !crowded) {
+    const auto crowded = [&] {
+        const FillCost centre(visible.toSubpathPolygons(m_base), m_target.toAlignedRect());
+        return centre.crossings(0, centre.rows() - 1) > CrowdedLineCrossings;
+    };
+    if (elements < 200 && estimate < BandNs && !wide && !crowded()) {
         if (pay(estimate))
             m_painter.strokePath(visible, qpen);
         return;
